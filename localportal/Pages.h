@@ -1,0 +1,22 @@
+#pragma once
+
+#include "localportal/ScenarioStore.h"
+#include "localportal/SessionStore.h"
+
+#include <httplib.h>
+
+namespace localportal {
+
+struct PortalPorts {
+    int services = 0;
+    int returns = 0;
+    int gstr2b = 0;
+};
+
+// Registers the browser-facing pages (sign-in, welcome, dashboards, return
+// pages, PDF downloads) on the services and returns hosts. The JSON API and
+// the control endpoint are registered elsewhere; both share the two stores.
+void registerPages(httplib::Server& services, httplib::Server& returns, ScenarioStore& scenario,
+                   SessionStore& sessions, const PortalPorts& ports);
+
+} // namespace localportal
