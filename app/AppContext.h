@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/FileLocations.h"
+#include "app/Settings.h"
+#include "portal/PortalHosts.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace corvath {
+
+namespace browser {
+class Session;
+class LaunchGuard;
+} // namespace browser
+
+class GUI;
+
+// What the browser launch needs to know, in the program's own terms.
+struct BrowserStart {
+    std::filesystem::path chromeDriverPath;
+    std::string chromeVersion;
+    bool headless = true;
+    std::filesystem::path downloadFolder;
+    std::vector<std::string> extraArgs;
+    std::string chromeBinary;
+};
+
+using BrowserStarter =
+    std::function<std::shared_ptr<browser::Session>(const BrowserStart&, browser::LaunchGuard&)>;
+
+// Everything the application object takes from outside: main builds the real
+// one, tests replace the parts that would need an operator.
+struct AppContext {
+    FileLocations locations;
+    Settings settings;
+    portal::PortalHosts hosts;
+    std::ostream* out = nullptr;
+
+    std::function<std::string()> fetchVersion;
+    BrowserStarter startBrowser;
+    // A modal box titled "Error"; returns when the operator has dismissed it.
+    std::function<void(QWidget* parent, const QString& text)> showErrorBox;
+    // Runs on the GUI thread just before the main loop starts.
+    std::function<void(GUI&)> whenWindowReady;
+
+    // The real parts: Chrome's version, the ChromeDriver launch, QMessageBox.
+    static AppContext standard(FileLocations locations, Settings settings,
+                               portal::PortalHosts hosts);
+};
+
+} // namespace corvath

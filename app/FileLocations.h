@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace corvath {
+
+// Every place in the file system the program uses, all inside the data folder
+// "Torvane" of the user's profile folder.
+class FileLocations {
+  public:
+    explicit FileLocations(std::filesystem::path profileFolder);
+
+    // No value when the profile folder cannot be told (neither USERPROFILE
+    // nor, on Linux, HOME is set).
+    static std::optional<FileLocations> fromEnvironment();
+
+    const std::filesystem::path& dataFolder() const { return dataFolder_; }
+    std::filesystem::path settingsFile() const;
+    std::filesystem::path loginFile() const;
+    // The job's module type upper-cased followed by "_PDF".
+    std::filesystem::path downloadFolder(const std::string& moduleType) const;
+
+  private:
+    std::filesystem::path dataFolder_;
+};
+
+} // namespace corvath

@@ -1,0 +1,280 @@
+#include "app/GUI.h"
+
+#include "app/MainWindow.h"
+#include "app/Version.h"
+#include "app/WindowLayout.h"
+#include "browser/LaunchGuard.h"
+#include "browser/Session.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+
+#include <filesystem>
+#include <iostream>
+
+namespace corvath {
+
+namespace {
+constexpr int kProgressBarLength = 375;
+
+void paintBackground(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor(kBackgroundColour));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QLabel* makeLabel(QWidget* parent, const char* objectName, const QString& text, int pointSize) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    if (pointSize > 0)
+        label->setFont(QFont("Helvetica", pointSize));
+    paintBackground(label);
+    return label;
+}
+} // namespace
+
+GUI::GUI(AppContext context)
+    : log(context.out ? *context.out : std::cout), context_(std::move(context)) {
+    log.debug(std::string("Corvath Version=") + VERSION);
+    launchGuard_ = std::make_unique<browser::LaunchGuard>();
+    // Asked before any window exists: on Windows it is a registry query.
+    chrome_version = context_.fetchVersion ? context_.fetchVersion() : std::string();
+    downloadWaitInSeconds = 5;
+
+    Window = new QWidget();
+    Window->setObjectName("Window");
+    Window->hide();
+    gui_ = std::make_unique<GuiThread>(Window, closing_);
+
+    mainwindow = new MainWindow(Window, [this] { on_close(); });
+    mainwindow->setObjectName("mainwindow");
+    paintBackground(mainwindow);
+
+    load_user_details();
+    if (closing_)
+        return;
+
+    applyGeometry();
+    mainwindow->show();
+
+    workers.start("mainThread", [this] { doLogin(); });
+    if (context_.whenWindowReady)
+        context_.whenWindowReady(*this);
+    mainLoop_.exec();
+}
+
+GUI::~GUI() = default;
+
+void GUI::load_user_details() {
+    try {
+        user_details.emplace(context_.locations.loginFile());
+    } catch (const LoginFileNotFound&) {
+        showErrorBox("User Details File not found! Please configure it!");
+        on_close();
+        return;
+    }
+    mainwindow->setWindowTitle(QString::fromStdString(windowTitleFor(user_details->module_type)));
+}
+
+void GUI::applyGeometry() {
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const WindowGeometry geometry = centredGeometry(screen.width(), screen.height());
+    mainwindow->setFixedSize(geometry.width, geometry.height);
+    mainwindow->move(geometry.left, geometry.top);
+}
+
+// ---- Status display --------------------------------------------------------
+
+void GUI::setupStatusDisplay() {
+    gui_->run([this] {
+        frame1 = new QFrame(mainwindow);
+        frame1->setObjectName("frame1");
+        paintBackground(frame1);
+        auto* grid = new QGridLayout(mainwindow);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(0);
+        grid->addWidget(frame1, 4, 0, Qt::AlignCenter);
+    });
+    setupProgressbar();
+    gui_->run([this] {
+        auto* frameGrid = new QGridLayout(frame1);
+        frameGrid->setContentsMargins(0, 0, 0, 0);
+        frameGrid->setSpacing(0);
+        auto* spacer = makeLabel(frame1, "spacer", QString(), 0);
+        spacer->setFixedHeight(spacer->fontMetrics().lineSpacing() * 5);
+        frameGrid->addWidget(spacer, 0, 0);
+        frame1->show();
+    });
+    gui_->run([this] {
+        processingLabel = makeLabel(frame1, "processingLabel", "Processing your request...", 12);
+        processingLabel->setAlignment(Qt::AlignCenter);
+    });
+    gui_->run([this] {
+        auto* grid = static_cast<QGridLayout*>(mainwindow->layout());
+        grid->setRowStretch(4, 1);
+        grid->setColumnStretch(0, 1);
+    });
+    gui_->run([this] {
+        periodLabel = makeLabel(mainwindow, "periodLabel", QString(), 12);
+        periodLabel->setAlignment(Qt::AlignCenter);
+        periodLabel->move(230, 183);
+        periodLabel->adjustSize();
+        periodLabel->show();
+    });
+    gui_->run([this] {
+        auto* frameGrid = static_cast<QGridLayout*>(frame1->layout());
+        frameGrid->addWidget(processingLabel, 1, 0, Qt::AlignCenter);
+        processingLabel->show();
+    });
+    gui_->run([this] { static_cast<QGridLayout*>(frame1->layout())->setRowStretch(0, 1); });
+    setupVersionPlaceholder();
+}
+
+void GUI::setupProgressbar() {
+    gui_->run([this] {
+        progressBar = new QProgressBar(mainwindow);
+        progressBar->setObjectName("progressBar");
+        progressBar->setOrientation(Qt::Horizontal);
+        progressBar->setRange(0, 100);
+        progressBar->setValue(0);
+        progressBar->setTextVisible(false);
+        progressBar->resize(kProgressBarLength, progressBar->sizeHint().height());
+        progressBar->move(120, 150);
+        progressBar->show();
+        progressBar->raise();
+    });
+    updateProgressBar(10);
+}
+
+void GUI::setupVersionPlaceholder() {
+    gui_->run([this] {
+        versionLabel = makeLabel(mainwindow, "versionLabel", VERSION, 10);
+        versionLabel->setAlignment(Qt::AlignRight);
+        versionLabel->adjustSize();
+        versionLabel->move(550, 345);
+        versionLabel->show();
+        versionLabel->raise();
+    });
+}
+
+void GUI::updateProgressBar(Fraction value) {
+    gui_->run([this, value] {
+        progressTotal_ = progressTotal_ + value;
+        if (progressBar)
+            progressBar->setValue(static_cast<int>(progressTotal_.whole()));
+    });
+}
+
+Fraction GUI::progress() const {
+    Fraction total;
+    gui_->run([this, &total] { total = progressTotal_; });
+    return total;
+}
+
+void GUI::setProcessingText(const std::string& text) {
+    gui_->run([this, text] {
+        if (processingLabel)
+            processingLabel->setText(QString::fromStdString(text));
+    });
+}
+
+void GUI::setPeriodText(const std::string& text) {
+    gui_->run([this, text] {
+        if (!periodLabel)
+            return;
+        periodLabel->setText(QString::fromStdString(text));
+        periodLabel->adjustSize();
+    });
+}
+
+void GUI::showErrorBox(const std::string& text) {
+    gui_->run([this, text] {
+        if (context_.showErrorBox)
+            context_.showErrorBox(mainwindow, QString::fromStdString(text));
+    });
+}
+
+// ---- Browser ---------------------------------------------------------------
+
+void GUI::doLogin() {
+    setupStatusDisplay();
+    launchBrowser();
+}
+
+void GUI::launchBrowser() {
+    const std::string moduleType = user_details->module_type.value_or("");
+    BrowserStart start;
+    start.chromeDriverPath = context_.settings.chromeDriverPath;
+    start.chromeVersion = chrome_version;
+    start.headless = context_.settings.headless();
+    start.downloadFolder = context_.locations.downloadFolder(moduleType);
+    start.extraArgs = context_.settings.chromeExtraArgs;
+    start.chromeBinary = context_.settings.chromeBinary;
+
+    // The file poll of the download runs looks in this folder; having it in
+    // place also spares Chrome a prompt on versions that do not create it.
+    std::error_code ignored;
+    std::filesystem::create_directories(start.downloadFolder, ignored);
+
+    adoptDriver(context_.startBrowser(start, *launchGuard_));
+    currentDriver()->navigate(portal::PortalHosts::origin(context_.hosts.services) + "/");
+}
+
+void GUI::adoptDriver(std::shared_ptr<browser::Session> session) {
+    {
+        std::lock_guard lock(driverMutex_);
+        if (!closing_) {
+            driver_ = std::move(session);
+            return;
+        }
+    }
+    // Shutdown came while the browser was starting: nobody else will quit it.
+    session->quit();
+    throw ProgramClosing();
+}
+
+std::shared_ptr<browser::Session> GUI::currentDriver() const {
+    std::lock_guard lock(driverMutex_);
+    return driver_;
+}
+
+// ---- Shutdown --------------------------------------------------------------
+
+void GUI::on_close() {
+    std::shared_ptr<browser::Session> session;
+    {
+        std::lock_guard lock(driverMutex_);
+        if (closing_.exchange(true))
+            return;
+        session = driver_;
+    }
+    launchGuard_->cancel();
+    if (session) {
+        try {
+            session->quit();
+        } catch (const std::exception& failure) {
+            std::cerr << "quitting the browser failed: " << failure.what() << std::endl;
+        }
+    }
+    QMetaObject::invokeMethod(
+        Window,
+        [this] {
+            // An open error box runs a loop of its own; closing it lets the
+            // worker that waits for it unwind.
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                    dialog->reject();
+            }
+            mainwindow->hide();
+            mainLoop_.quit();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace corvath

@@ -1,0 +1,47 @@
+#include "app/Settings.h"
+
+#include "app/TextRules.h"
+#include "os/Environment.h"
+
+namespace corvath {
+
+namespace {
+std::string nonEmptyOr(const std::string& name, const std::string& fallback) {
+    auto value = os::environmentVariable(name);
+    return value && !value->empty() ? *value : fallback;
+}
+} // namespace
+
+bool Settings::headless() const {
+    return !debugHeadless || debugHeadless->empty() || *debugHeadless == "true";
+}
+
+std::vector<std::string> splitArguments(const std::string& text) {
+    std::vector<std::string> arguments;
+    std::string current;
+    for (char c : text) {
+        if (isWhiteSpace(c)) {
+            if (!current.empty())
+                arguments.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        arguments.push_back(std::move(current));
+    return arguments;
+}
+
+Settings Settings::fromEnvironment(const std::filesystem::path& programFolder) {
+    const auto defaultDriverPath =
+        std::filesystem::absolute(programFolder / "..").lexically_normal().string();
+    Settings settings;
+    settings.chromeDriverPath = nonEmptyOr("CHROME_DRIVER_PATH", defaultDriverPath);
+    settings.debugHeadless = os::environmentVariable("DEBUG_HEADLESS");
+    settings.chromeExtraArgs = splitArguments(nonEmptyOr("CHROME_EXTRA_ARGS", ""));
+    settings.chromeBinary = nonEmptyOr("CHROME_BINARY", "");
+    return settings;
+}
+
+} // namespace corvath

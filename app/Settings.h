@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvath {
+
+// The settings the program reads once at start, after config.env has been
+// loaded into the environment. Every key is optional.
+struct Settings {
+    // First place tried for ChromeDriver.
+    std::filesystem::path chromeDriverPath;
+    // Raw value; headless() gives its meaning.
+    std::optional<std::string> debugHeadless;
+    // Further Chrome arguments (running as root needs --no-sandbox).
+    std::vector<std::string> chromeExtraArgs;
+    // The Chrome executable; empty lets ChromeDriver find Chrome itself.
+    std::string chromeBinary;
+
+    // Headless unless DEBUG_HEADLESS holds a non-empty value other than
+    // exactly "true".
+    bool headless() const;
+
+    // programFolder is the folder of the running executable; the default of
+    // CHROME_DRIVER_PATH is its parent folder.
+    static Settings fromEnvironment(const std::filesystem::path& programFolder);
+};
+
+std::vector<std::string> splitArguments(const std::string& text);
+
+} // namespace corvath

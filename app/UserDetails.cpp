@@ -1,0 +1,84 @@
+#include "app/UserDetails.h"
+
+#include "app/TextRules.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace corvath {
+
+LoginFileNotFound::LoginFileNotFound(const std::filesystem::path& file)
+    : std::runtime_error("login file not found: " + file.string()) {}
+
+namespace {
+// Any line-end form (CR LF, LF, CR) becomes one line-end character.
+std::string withUniversalLineEnds(const std::string& raw) {
+    std::string text;
+    text.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r') {
+            text += '\n';
+            if (i + 1 < raw.size() && raw[i + 1] == '\n')
+                ++i;
+        } else {
+            text += raw[i];
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> splitAtCommas(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos;
+         start = comma + 1)
+        parts.push_back(text.substr(start, comma - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+std::string withoutTrailingLineEnds(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+} // namespace
+
+UserDetails::UserDetails(std::filesystem::path filePath) : FILE_PATH(std::move(filePath)) {
+    std::error_code error;
+    if (!std::filesystem::exists(FILE_PATH, error))
+        throw LoginFileNotFound(FILE_PATH);
+    std::ifstream in(FILE_PATH, std::ios::binary);
+    if (!in)
+        return;
+    std::ostringstream raw;
+    raw << in.rdbuf();
+    if (in.bad())
+        return;
+    fillFrom(withUniversalLineEnds(raw.str()));
+}
+
+void UserDetails::fillFrom(const std::string& text) {
+    fields = splitAtCommas(text);
+    const auto count = fields.size();
+    if (count < 1)
+        return;
+    module_type = toLower(strip(fields[0]));
+    if (count < 2)
+        return;
+    username = strip(fields[1]);
+    if (count < 3)
+        return;
+    password = strip(fields[2]);
+    if (count < 4)
+        return;
+    if (!fields[3].empty())
+        financial_year = toLower(strip(fields[3]));
+    if (count < 5)
+        return;
+    const std::string periodText = withoutTrailingLineEnds(fields[4]);
+    if (!periodText.empty())
+        period = toLower(strip(periodText));
+}
+
+} // namespace corvath

@@ -1,0 +1,53 @@
+#include "app/AppContext.h"
+#include "app/GUI.h"
+#include "app/SettingsFile.h"
+#include "os/ShutdownSignal.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    using namespace corvath;
+
+    // Before any thread exists.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+
+    auto locations = FileLocations::fromEnvironment();
+    if (!locations) {
+        QMessageBox::critical(nullptr, "Error",
+                              "User profile folder not found! Please set USERPROFILE.");
+        return 1;
+    }
+    loadSettingsFile(locations->settingsFile());
+
+    portal::PortalHosts hosts;
+    try {
+        hosts = portal::PortalHosts::fromEnvironment();
+    } catch (const std::exception& failure) {
+        QMessageBox::critical(nullptr, "Error", QString::fromStdString(failure.what()));
+        return 1;
+    }
+    const auto programFolder = QCoreApplication::applicationDirPath().toStdString();
+    auto context =
+        AppContext::standard(*locations, Settings::fromEnvironment(programFolder), hosts);
+    context.whenWindowReady = [](GUI& gui) {
+        os::installShutdownRequestHandler([&gui] { gui.on_close(); });
+    };
+
+    // Never destroyed: workers may still be inside it when the main loop has
+    // ended, and the process ends at once instead of tearing them down.
+    new GUI(std::move(context));
+
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
