@@ -1,0 +1,69 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvath::portal {
+
+// One libcurl easy handle with the fixed request headers of a portal
+// session. The handle is reused for every request so its connections stay
+// open between them (one TLS handshake per host). Move-only; one thread at a
+// time. curl_global_init is the program's business, done once in main.
+//
+// Transfer settings: HTTP/1.1 (header names keep their letter case), peer
+// and host verified against `caFile` alone when given, else the system
+// store, redirects followed over https only, bodies decoded according to
+// their Content-Encoding. No overall time-out: a request waits as long as
+// the connection stays open; TCP keep-alive probes notice a peer that
+// vanished without closing.
+class CurlSession {
+  public:
+    // Receives the body piece by piece; may throw, which aborts the transfer
+    // and is rethrown from the request.
+    using BodySink = std::function<void(std::string_view piece)>;
+
+    // `headerLines` in libcurl's form: "Name: value", or "Name;" for a header
+    // sent with an empty value. They replace libcurl's own Accept and add no
+    // User-Agent of libcurl's.
+    CurlSession(const std::vector<std::string>& headerLines, const std::string& caFile);
+    ~CurlSession();
+    CurlSession(CurlSession&&) noexcept;
+    CurlSession& operator=(CurlSession&&) noexcept;
+    CurlSession(const CurlSession&) = delete;
+    CurlSession& operator=(const CurlSession&) = delete;
+
+    // The decoded body of a GET; throws TransportError.
+    std::string get(const std::string& url);
+    // The decoded body of a POST of `jsonBody` as application/json.
+    std::string post(const std::string& url, const std::string& jsonBody);
+    // A GET whose decoded body goes to `sink` in pieces of at most
+    // `pieceSize` bytes, as it arrives; nothing is gathered in memory. The
+    // receive buffer is `pieceSize` too. Fails with a BrokenBody
+    // TransportError when fewer bytes arrived than the reply announced.
+    void stream(const std::string& url, const BodySink& sink, std::size_t pieceSize);
+
+  private:
+    struct CurlDeleter {
+        void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    };
+    struct ListDeleter {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
+
+    void perform(const std::string& url, const std::string* postBody, const BodySink& sink,
+                 std::size_t pieceSize, bool checkLength);
+
+    std::unique_ptr<CURL, CurlDeleter> handle_;
+    std::unique_ptr<curl_slist, ListDeleter> getHeaders_;
+    std::unique_ptr<curl_slist, ListDeleter> postHeaders_;
+    // On the heap so that the address libcurl holds survives a move.
+    std::unique_ptr<char[]> errorBuffer_;
+};
+
+} // namespace corvath::portal

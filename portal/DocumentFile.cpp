@@ -1,0 +1,85 @@
+#include "portal/DocumentFile.h"
+
+#include <cerrno>
+#include <random>
+#include <string>
+#include <system_error>
+
+namespace corvath::portal {
+
+namespace {
+
+std::FILE* createExclusive(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"wbx");
+#else
+    return std::fopen(path.c_str(), "wbx");
+#endif
+}
+
+[[noreturn]] void fail(const char* what, const std::filesystem::path& path, int error) {
+    throw std::filesystem::filesystem_error(what, path,
+                                            std::error_code(error, std::generic_category()));
+}
+
+} // namespace
+
+DocumentFile::DocumentFile(std::filesystem::path target) : target_(std::move(target)) {
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<unsigned> digit(0, 15);
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto folder = target_.parent_path();
+    const auto prefix = "." + target_.filename().string() + ".part-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix;
+        for (int i = 0; i < 8; ++i) {
+            name += hex[digit(random)];
+        }
+        temporary_ = folder / name;
+        file_ = createExclusive(temporary_);
+        if (file_ != nullptr) {
+            return;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    fail("cannot create a temporary file", temporary_, errno);
+}
+
+DocumentFile::~DocumentFile() {
+    if (!committed_) {
+        close();
+        std::error_code ignored;
+        std::filesystem::remove(temporary_, ignored);
+    }
+}
+
+void DocumentFile::write(std::string_view piece) {
+    if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) {
+        fail("cannot write", temporary_, errno);
+    }
+}
+
+void DocumentFile::commit() {
+    const bool flushed = std::fflush(file_) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(file_) == 0;
+    const int closeError = errno;
+    file_ = nullptr;
+    if (!flushed || !closed) {
+        fail("cannot write", temporary_, flushed ? closeError : flushError);
+    }
+    std::filesystem::rename(temporary_, target_);
+    committed_ = true;
+}
+
+void DocumentFile::close() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+} // namespace corvath::portal

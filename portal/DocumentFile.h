@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+namespace corvath::portal {
+
+// A file written under a temporary name beside its target and renamed over
+// the target only by commit(), so a transfer that breaks off never leaves a
+// truncated file under the final name nor destroys an earlier complete one.
+// Without commit() the temporary file is removed. File system failures throw
+// std::filesystem::filesystem_error.
+class DocumentFile {
+  public:
+    // Creates ".<target name>.part-XXXXXXXX" (a fresh unique name) in the
+    // target's folder, which must exist.
+    explicit DocumentFile(std::filesystem::path target);
+    ~DocumentFile();
+    DocumentFile(const DocumentFile&) = delete;
+    DocumentFile& operator=(const DocumentFile&) = delete;
+
+    void write(std::string_view piece);
+    // Flushes, closes and renames over the target (replacing it).
+    void commit();
+
+    const std::filesystem::path& temporaryPath() const { return temporary_; }
+
+  private:
+    void close();
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    std::FILE* file_ = nullptr;
+    bool committed_ = false;
+};
+
+} // namespace corvath::portal
