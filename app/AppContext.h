@@ -40,6 +40,9 @@ using BrowserStarter =
 // Everything the application object takes from outside: main builds the real
 // one, tests replace the parts that would need an operator.
 struct AppContext {
+    AppContext(FileLocations locations, Settings settings, portal::PortalHosts hosts)
+        : locations(std::move(locations)), settings(std::move(settings)), hosts(std::move(hosts)) {}
+
     FileLocations locations;
     Settings settings;
     portal::PortalHosts hosts;

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/Version.h"
 #include "app/WindowLayout.h"
+#include "browser/BrowserError.h"
 #include "browser/LaunchGuard.h"
 #include "browser/Session.h"
 
@@ -222,7 +223,11 @@ void GUI::launchBrowser() {
     std::error_code ignored;
     std::filesystem::create_directories(start.downloadFolder, ignored);
 
-    adoptDriver(context_.startBrowser(start, *launchGuard_));
+    try {
+        adoptDriver(context_.startBrowser(start, *launchGuard_));
+    } catch (const browser::LaunchCancelled&) {
+        throw ProgramClosing();
+    }
     currentDriver()->navigate(portal::PortalHosts::origin(context_.hosts.services) + "/");
 }
 
