@@ -1,0 +1,73 @@
+#include "browser/ChromeVersion.h"
+
+#include "os/ChromeVersionQuery.h"
+
+namespace corvath::browser {
+
+namespace {
+constexpr std::string_view whitespace = " \t\r\n\v\f";
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(whitespace);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(whitespace);
+    return text.substr(first, last - first + 1);
+}
+
+bool isVersionCharacter(char c) {
+    return (c >= '0' && c <= '9') || c == '.';
+}
+} // namespace
+
+std::string parseRegistryVersion(std::string_view queryOutput) {
+    constexpr std::string_view marker = "DisplayVersion    REG_SZ";
+    const auto at = queryOutput.rfind(marker);
+    if (at == std::string_view::npos)
+        return {};
+    std::string_view rest = queryOutput.substr(at + marker.size());
+    // CR LF and a lone CR end a line as LF does.
+    rest = rest.substr(0, rest.find_first_of("\r\n"));
+    return std::string(trimmed(rest));
+}
+
+std::string parseVersionOutput(std::string_view output) {
+    size_t pos = 0;
+    while (pos < output.size()) {
+        const auto start = output.find_first_not_of(whitespace, pos);
+        if (start == std::string_view::npos)
+            break;
+        auto end = output.find_first_of(whitespace, start);
+        if (end == std::string_view::npos)
+            end = output.size();
+        const std::string_view word = output.substr(start, end - start);
+        bool versionLike = word.front() >= '0' && word.front() <= '9';
+        for (const char c : word)
+            versionLike = versionLike && isVersionCharacter(c);
+        if (versionLike)
+            return std::string(word);
+        pos = end;
+    }
+    return {};
+}
+
+std::string driverFileName(const std::string& chromeVersion) {
+#ifdef _WIN32
+    constexpr const char* suffix = "chromedriver.exe";
+#else
+    constexpr const char* suffix = "chromedriver";
+#endif
+    if (chromeVersion.empty())
+        return suffix;
+    return chromeVersion.substr(0, chromeVersion.find('.')) + "_" + suffix;
+}
+
+std::string fetch_version() {
+#ifdef _WIN32
+    return parseRegistryVersion(os::chromeVersionQueryOutput());
+#else
+    return parseVersionOutput(os::chromeVersionQueryOutput());
+#endif
+}
+
+} // namespace corvath::browser

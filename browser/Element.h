@@ -1,0 +1,72 @@
+#pragma once
+
+#include "browser/Locator.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace corvath::browser {
+
+class SessionCore;
+
+// One option of a select element as the user sees it.
+struct SelectOption {
+    std::string text;
+    std::string value;
+};
+
+// A reference to one element of the page, valid as long as the element stays
+// in the document (afterwards its commands fail with StaleElementError).
+class Element {
+  public:
+    // The key under which WebDriver carries element references.
+    static constexpr const char* referenceKey = "element-6066-11e4-a52e-4f735466cecf";
+
+    Element(std::shared_ptr<SessionCore> session, std::string id);
+    // The element a Find Element reply (its value) refers to.
+    static Element fromReply(std::shared_ptr<SessionCore> session, const nlohmann::json& value);
+
+    const std::string& id() const { return id_; }
+    // The form in which an element travels in command bodies (actions, scripts).
+    nlohmann::json reference() const { return {{referenceKey, id_}}; }
+
+    // Element Retrieval
+    Element findElement(const Locator& locator) const;
+    std::vector<Element> findElements(const Locator& locator) const;
+
+    // Element State
+    std::string text() const;
+    // No value when the element has no such attribute.
+    std::optional<std::string> attribute(const std::string& name) const;
+    bool isDisplayed() const;
+    // A DOM property (such as an option's effective "value"); null when unset.
+    nlohmann::json property(const std::string& name) const;
+
+    // Element Interaction
+    void click();
+    // Types the text; special keys are the code points of browser/Keys.h.
+    void sendKeys(const std::string& text);
+
+    // Screen Capture: the element's picture as PNG bytes.
+    std::vector<unsigned char> screenshot() const;
+
+    // Select elements: reads every option's visible text and value, then
+    // chooses the first option whose value is `value` and returns what it
+    // read. NoSuchElementError when no option has that value.
+    std::vector<SelectOption> selectByValue(const std::string& value);
+
+  private:
+    std::string path(const std::string& command) const;
+
+    std::shared_ptr<SessionCore> session_;
+    std::string id_;
+};
+
+std::vector<Element> elementsFromReply(const std::shared_ptr<SessionCore>& session,
+                                       const nlohmann::json& value);
+
+} // namespace corvath::browser

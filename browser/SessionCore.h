@@ -1,0 +1,40 @@
+#pragma once
+
+#include "browser/DriverConnection.h"
+
+#include <atomic>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace corvath::browser {
+
+// What a session and its elements share: the connection to the driver and the
+// session's address on it. Once the session is closed every command fails
+// with SessionClosedError, also one that was under way when it closed.
+class SessionCore {
+  public:
+    SessionCore(const std::string& driverUrl, std::string sessionId);
+
+    nlohmann::json get(const std::string& path);
+    nlohmann::json post(const std::string& path, const nlohmann::json& body);
+    nlohmann::json remove(const std::string& path);
+
+    const std::string& driverUrl() const { return connection_.baseUrl(); }
+    const std::string& sessionId() const { return sessionId_; }
+    // "/session/{id}", the start of every command path of the session.
+    const std::string& prefix() const { return prefix_; }
+
+    void markClosed() { closed_ = true; }
+    bool closed() const { return closed_; }
+
+  private:
+    template <typename Command> nlohmann::json run(Command command);
+
+    DriverConnection connection_;
+    std::string sessionId_;
+    std::string prefix_;
+    std::atomic<bool> closed_{false};
+};
+
+} // namespace corvath::browser

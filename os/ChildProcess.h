@@ -1,0 +1,64 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvath::os {
+
+// The executable could not be started at all (missing, not executable, not a
+// program). A program that starts and then fails is not this error.
+class ProcessStartError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A child program together with every process it starts, ended as a whole.
+//
+// Move-only owner: destroying it ends the whole tree. On Windows the tree is a
+// Job Object that kills its members when closed; on POSIX the child leads its
+// own process group, which the browser processes it starts stay in (see
+// ChildProcess_posix.cpp for the one exception).
+class ChildProcess {
+  public:
+    struct Options {
+        // Variables added to, or replacing those of, this process's environment.
+        std::vector<std::pair<std::string, std::string>> environment;
+    };
+
+    static ChildProcess spawn(const std::filesystem::path& executable,
+                              const std::vector<std::string>& arguments, const Options& options);
+    static ChildProcess spawn(const std::filesystem::path& executable,
+                              const std::vector<std::string>& arguments) {
+        return spawn(executable, arguments, Options{});
+    }
+
+    ChildProcess(ChildProcess&&) noexcept;
+    ChildProcess& operator=(ChildProcess&&) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    long pid() const;
+    bool isRunning() const;
+
+    // Ends the child and every process of its tree, and returns once they are
+    // gone. Idempotent; safe from any thread.
+    void terminateTree();
+
+    // Ends the same tree from any thread, also after this owner has been moved
+    // from or destroyed (then it does nothing).
+    std::function<void()> treeTerminator() const;
+
+    struct State;
+
+  private:
+    explicit ChildProcess(std::shared_ptr<State> state);
+    std::shared_ptr<State> state_;
+};
+
+} // namespace corvath::os

@@ -1,0 +1,232 @@
+#include "os/ChildProcess.h"
+
+#include <cwchar>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+// How the tree is ended on Windows: the child is created suspended, placed in
+// a Job Object that kills every member when its last handle closes, and only
+// then resumed, so every process it starts (Chrome and Chrome's children) is a
+// member before it can run. Chrome's own sandbox jobs nest inside ours.
+
+namespace corvath::os {
+
+namespace {
+
+std::wstring widen(const std::string& text) {
+    if (text.empty())
+        return {};
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                          size);
+    return result;
+}
+
+// Quotes one argument so that CommandLineToArgvW and the C runtime read it back
+// unchanged: backslashes only need doubling in front of a quote.
+void appendQuoted(std::wstring& commandLine, const std::wstring& argument) {
+    if (!commandLine.empty())
+        commandLine += L' ';
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        commandLine += argument;
+        return;
+    }
+    commandLine += L'"';
+    for (auto it = argument.begin();; ++it) {
+        size_t backslashes = 0;
+        while (it != argument.end() && *it == L'\\') {
+            ++it;
+            ++backslashes;
+        }
+        if (it == argument.end()) {
+            commandLine.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (*it == L'"') {
+            commandLine.append(backslashes * 2 + 1, L'\\');
+        } else {
+            commandLine.append(backslashes, L'\\');
+        }
+        commandLine += *it;
+    }
+    commandLine += L'"';
+}
+
+bool sameName(const std::wstring& a, const std::wstring& b) {
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// An environment block for CreateProcessW: this process's variables with the
+// overrides applied (names compare without case, as Windows does).
+std::vector<wchar_t>
+environmentBlock(const std::vector<std::pair<std::string, std::string>>& overrides) {
+    std::vector<std::pair<std::wstring, std::wstring>> wideOverrides;
+    for (const auto& [key, value] : overrides)
+        wideOverrides.emplace_back(widen(key), widen(value));
+
+    std::vector<wchar_t> block;
+    if (wchar_t* strings = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+            const std::wstring text(entry);
+            // Entries such as "=C:=C:\\dir" start with '=': keep them as they are.
+            const size_t equals = text.find(L'=', 1);
+            const std::wstring name = text.substr(0, equals);
+            bool replaced = false;
+            for (const auto& over : wideOverrides)
+                replaced = replaced || sameName(over.first, name);
+            if (!replaced)
+                block.insert(block.end(), text.c_str(), text.c_str() + text.size() + 1);
+        }
+        ::FreeEnvironmentStringsW(strings);
+    }
+    for (const auto& [key, value] : wideOverrides) {
+        const std::wstring text = key + L"=" + value;
+        block.insert(block.end(), text.c_str(), text.c_str() + text.size() + 1);
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+class Handle {
+  public:
+    Handle() = default;
+    explicit Handle(HANDLE h) : handle_(h) {}
+    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, nullptr);
+        }
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { reset(); }
+    HANDLE get() const { return handle_; }
+    void reset() {
+        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+  private:
+    HANDLE handle_ = nullptr;
+};
+
+std::string lastErrorText(const std::string& what) {
+    return what + " (Windows error " + std::to_string(::GetLastError()) + ")";
+}
+
+} // namespace
+
+struct ChildProcess::State {
+    std::mutex mutex;
+    Handle job;
+    Handle process;
+    DWORD pid = 0;
+    bool treeEnded = false;
+
+    void endTree() {
+        std::lock_guard lock(mutex);
+        if (treeEnded)
+            return;
+        ::TerminateJobObject(job.get(), 1);
+        ::WaitForSingleObject(process.get(), 10000);
+        job.reset();
+        treeEnded = true;
+    }
+};
+
+ChildProcess::ChildProcess(std::shared_ptr<State> state) : state_(std::move(state)) {}
+ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+        if (state_)
+            state_->endTree();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess() {
+    if (state_)
+        state_->endTree();
+}
+
+ChildProcess ChildProcess::spawn(const std::filesystem::path& executable,
+                                 const std::vector<std::string>& arguments,
+                                 const Options& options) {
+    std::wstring commandLine;
+    appendQuoted(commandLine, executable.wstring());
+    for (const auto& argument : arguments)
+        appendQuoted(commandLine, widen(argument));
+    std::vector<wchar_t> environment = environmentBlock(options.environment);
+
+    Handle job(::CreateJobObjectW(nullptr, nullptr));
+    if (job.get() == nullptr)
+        throw ProcessStartError(lastErrorText("cannot create a job object"));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                   sizeof(limits)))
+        throw ProcessStartError(lastErrorText("cannot configure the job object"));
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT;
+    if (!::CreateProcessW(executable.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                          flags, environment.data(), nullptr, &startup, &info))
+        throw ProcessStartError(lastErrorText("cannot start " + executable.string()));
+    Handle process(info.hProcess);
+    Handle thread(info.hThread);
+    if (!::AssignProcessToJobObject(job.get(), process.get())) {
+        const std::string text = lastErrorText("cannot place the process in its job");
+        ::TerminateProcess(process.get(), 1);
+        throw ProcessStartError(text);
+    }
+    ::ResumeThread(thread.get());
+
+    auto state = std::make_shared<State>();
+    state->job = std::move(job);
+    state->process = std::move(process);
+    state->pid = info.dwProcessId;
+    return ChildProcess(std::move(state));
+}
+
+long ChildProcess::pid() const {
+    return state_ ? static_cast<long>(state_->pid) : -1;
+}
+
+bool ChildProcess::isRunning() const {
+    if (!state_)
+        return false;
+    std::lock_guard lock(state_->mutex);
+    return state_->process.get() != nullptr &&
+           ::WaitForSingleObject(state_->process.get(), 0) == WAIT_TIMEOUT;
+}
+
+void ChildProcess::terminateTree() {
+    if (state_)
+        state_->endTree();
+}
+
+std::function<void()> ChildProcess::treeTerminator() const {
+    std::weak_ptr<State> weak = state_;
+    return [weak] {
+        if (auto state = weak.lock())
+            state->endTree();
+    };
+}
+
+} // namespace corvath::os

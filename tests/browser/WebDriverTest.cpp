@@ -1,0 +1,230 @@
+// The WebDriver client against real Chromium and ChromeDriver on a local page.
+// One browser serves the whole suite; each test starts from a fresh load of
+// the fixture page.
+
+#include "BrowserProcesses.h"
+#include "FixturePages.h"
+#include "LocalWebServer.h"
+#include "browser/BrowserError.h"
+#include "browser/BrowserLaunch.h"
+#include "browser/Keys.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace corvath::browser;
+using namespace corvath::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Browser {
+    BrowserHome home;
+    LocalWebServer web;
+    LaunchGuard guard;
+    std::shared_ptr<Session> session;
+    nlohmann::json timeoutsAfterLaunch;
+};
+
+class WebDriverTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        shared_ = std::make_unique<Browser>();
+        addFixtureRoutes(shared_->web.server());
+        shared_->web.start();
+        shared_->session =
+            launchBrowserFrom({chromeDriverExecutable()}, shared_->home.options(), shared_->guard);
+        shared_->timeoutsAfterLaunch = shared_->session->timeouts();
+        // Every expected no-such-element would otherwise cost the full 2 s.
+        shared_->session->setImplicitWait(300ms);
+    }
+    static void TearDownTestSuite() {
+        const std::string entry = shared_->home.homeEntry();
+        shared_->session->quit();
+        shared_.reset();
+        EXPECT_EQ(processesLeftBehind(entry), std::vector<long>{});
+    }
+    void SetUp() override {
+        ASSERT_TRUE(shared_ && shared_->session) << "the browser did not start";
+        session().navigate(shared_->web.url("/"));
+    }
+
+    static Session& session() { return *shared_->session; }
+    static std::string url(const std::string& path) { return shared_->web.url(path); }
+    static const std::filesystem::path& downloads() { return shared_->home.downloads(); }
+
+    static std::unique_ptr<Browser> shared_;
+};
+std::unique_ptr<Browser> WebDriverTest::shared_;
+
+TEST_F(WebDriverTest, LaunchLeavesATwoSecondImplicitWait) {
+    EXPECT_EQ(shared_->timeoutsAfterLaunch.value("implicit", -1), 2000)
+        << shared_->timeoutsAfterLaunch.dump();
+}
+
+TEST_F(WebDriverTest, EachFailureKindComesFromTheDriversOwnError) {
+    struct Case {
+        const char* what;
+        std::function<void(Session&)> action;
+        WebDriverError::Kind kind;
+    };
+    const Case cases[] = {
+        {"missing element", [](Session& s) { s.findElement(Locator::id("no-such-thing")); },
+         WebDriverError::Kind::NoSuchElement},
+        {"click on a button under a fixed overlay",
+         [](Session& s) { s.findElement(Locator::id("covered")).click(); },
+         WebDriverError::Kind::ClickIntercepted},
+        {"typing into a hidden field",
+         [](Session& s) { s.findElement(Locator::id("hidden-input")).sendKeys("x"); },
+         WebDriverError::Kind::NotInteractable},
+        {"element removed after it was found",
+         [](Session& s) {
+             Element gone = s.findElement(Locator::id("gone"));
+             s.executeScript("document.getElementById('gone').remove();");
+             gone.text();
+         },
+         WebDriverError::Kind::StaleElement},
+        {"presence wait that expires",
+         [](Session& s) { s.waitForXPath("//div[@id='never']", 300ms); },
+         WebDriverError::Kind::Timeout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        session().navigate(url("/"));
+        try {
+            c.action(session());
+            ADD_FAILURE() << "no failure";
+        } catch (const WebDriverError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.what();
+        }
+    }
+    // The kind's own class can be caught without looking at the kind.
+    EXPECT_THROW(session().findElement(Locator::css("#nothing")), NoSuchElementError);
+    // The click that was intercepted did not reach the button.
+    EXPECT_EQ(session().executeScript("return document.title;"), "fixture");
+}
+
+TEST_F(WebDriverTest, EveryLocatorKindFindsItsElementLiterally) {
+    const std::pair<Locator, std::string> cases[] = {
+        {Locator::xpath("//ul[@id='list']/li[2]"), "two"},
+        {Locator::css("#list li:last-child"), "three"},
+        {Locator::id("odd.id:1"), "odd id"},
+        {Locator::name("say \"hi\""), "quoted name"},
+        {Locator::tagName("b"), "world"},
+        {Locator::className("a:b"), "colon class"},
+    };
+    for (const auto& [locator, text] : cases) {
+        SCOPED_TRACE(locator.strategy() + " " + locator.value());
+        EXPECT_EQ(session().findElement(locator).text(), text);
+    }
+    EXPECT_EQ(session().findElements(Locator::tagName("li")).size(), 3u);
+    EXPECT_TRUE(session().findElements(Locator::className("nothing-has-this")).empty());
+}
+
+TEST_F(WebDriverTest, FindingFromAnElement) {
+    Element list = session().findElement(Locator::id("list"));
+    EXPECT_EQ(list.findElements(Locator::tagName("li")).size(), 3u);
+    EXPECT_EQ(list.findElement(Locator::css("li:first-child")).text(), "one");
+    // "//" starts at the document even from an element; ".//" stays inside it.
+    EXPECT_EQ(list.findElement(Locator::xpath("//b")).text(), "world");
+    EXPECT_THROW(list.findElement(Locator::xpath(".//b")), NoSuchElementError);
+}
+
+TEST_F(WebDriverTest, ElementState) {
+    Element plain = session().findElement(Locator::id("plain"));
+    EXPECT_EQ(plain.text(), "Hello world");
+    EXPECT_EQ(plain.attribute("class"), "box first");
+    EXPECT_EQ(plain.attribute("data-x"), "1");
+    EXPECT_EQ(plain.attribute("data-missing"), std::nullopt);
+    EXPECT_TRUE(plain.isDisplayed());
+    EXPECT_FALSE(session().findElement(Locator::id("hidden-input")).isDisplayed());
+}
+
+TEST_F(WebDriverTest, ElementScreenshotIsAPngOfTheElementsSize) {
+    const auto png = session().findElement(Locator::id("pic")).screenshot();
+    ASSERT_GT(png.size(), 24u);
+    const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), png.begin()));
+    auto bigEndian = [&](size_t at) {
+        return (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+    };
+    EXPECT_EQ(bigEndian(16), 120); // IHDR width
+    EXPECT_EQ(bigEndian(20), 40);  // IHDR height
+}
+
+TEST_F(WebDriverTest, TypingTextAndReturnSubmitsTheForm) {
+    session().findElement(Locator::id("q")).sendKeys(std::string("corvath") + keys::Return);
+    session().waitForXPath("//body[text()='submitted']", 5s);
+    EXPECT_EQ(session().currentUrl(), url("/submitted?q=corvath"));
+}
+
+TEST_F(WebDriverTest, NavigationRefreshAndCurrentUrl) {
+    session().executeScript("document.getElementById('keys').textContent = 'changed';");
+    session().refresh();
+    EXPECT_EQ(session().findElement(Locator::id("keys")).text(), "none");
+    session().navigate(url("/submitted"));
+    EXPECT_EQ(session().currentUrl(), url("/submitted"));
+}
+
+TEST_F(WebDriverTest, CookiesAreTheDriversRecords) {
+    const auto cookies = session().getAllCookies();
+    ASSERT_TRUE(cookies.is_array());
+    bool found = false;
+    for (const auto& cookie : cookies) {
+        if (cookie.value("name", "") == "token") {
+            found = true;
+            EXPECT_EQ(cookie.value("value", ""), "abc123");
+            EXPECT_EQ(cookie.value("path", ""), "/");
+        }
+    }
+    EXPECT_TRUE(found) << cookies.dump();
+}
+
+TEST_F(WebDriverTest, SelectByValueReadsEveryOptionAndChoosesOne) {
+    Element months = session().findElement(Locator::id("months"));
+    const auto options = months.selectByValue("05");
+    ASSERT_EQ(options.size(), 4u);
+    EXPECT_EQ(options[1].text, "April");
+    EXPECT_EQ(options[1].value, "04");
+    // An option without a value attribute has its text as value.
+    EXPECT_EQ(options[3].value, "June");
+    EXPECT_EQ(months.property("value"), "05");
+
+    EXPECT_THROW(months.selectByValue("13"), NoSuchElementError);
+    EXPECT_EQ(months.property("value"), "05");
+}
+
+TEST_F(WebDriverTest, ActionSequences) {
+    session().pressEscape();
+    EXPECT_EQ(session().findElement(Locator::id("keys")).text(), "Escape");
+
+    session().moveTo(session().findElement(Locator::id("hover")));
+    EXPECT_EQ(session().findElement(Locator::id("hover")).text(), "hovered");
+    EXPECT_EQ(session().findElement(Locator::id("target")).text(), "waiting");
+
+    session().moveToAndClick(session().findElement(Locator::id("target")));
+    EXPECT_EQ(session().findElement(Locator::id("target")).text(), "clicked");
+}
+
+TEST_F(WebDriverTest, PresenceWaitFindsAnElementThatAppearsLater) {
+    session().executeScript("setTimeout(() => { const d = document.createElement('div');"
+                            " d.id = 'late'; d.textContent = 'arrived';"
+                            " document.body.appendChild(d); }, 300);");
+    EXPECT_EQ(session().waitForXPath("//div[@id='late']", 10s).text(), "arrived");
+}
+
+TEST_F(WebDriverTest, HeadlessDownloadLandsInTheFolder) {
+    session().findElement(Locator::id("download")).click();
+    const auto file = downloads() / "report.pdf";
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::ifstream in(file, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content.rfind("%PDF-1.4", 0), 0u);
+}
+
+} // namespace
