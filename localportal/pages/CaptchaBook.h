@@ -1,0 +1,60 @@
+#pragma once
+
+#include "localportal/pages/PageSettings.h"
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <random>
+#include <string>
+
+namespace localportal::pages {
+
+// The captcha answers the sign-in page has handed out, one line of them per
+// browser (told apart by the captcha cookie the sign-in page sets). Each
+// browser walks the scenario's lists from their start, so a test that starts
+// a fresh browser knows which answer and which outcome come next.
+class CaptchaBook {
+  public:
+    // Every answer handed out is written to `announcements` as
+    // "captcha answer: NNNNNN", so an operator or a test can solve it.
+    explicit CaptchaBook(std::ostream& announcements);
+
+    // A fresh browser identity for the captcha cookie.
+    std::string newClient();
+
+    // Hands the client its next answer; the earlier one stops working.
+    std::string issue(const std::string& client, const SignInSettings& settings);
+
+    // The answer the client's current picture shows; a client that has none
+    // yet is given one.
+    std::string current(const std::string& client, const SignInSettings& settings);
+
+    // True when `answer` is the client's current answer.
+    bool accepts(const std::string& client, const std::string& answer) const;
+
+    // Makes the client's current answer unusable without showing a new one
+    // (the browser is leaving the sign-in page).
+    void spend(const std::string& client);
+
+    // The outcome of the client's next sign-in with a right answer: the
+    // scenario's outcomes in turn, the last one sticking.
+    std::string nextOutcome(const std::string& client, const SignInSettings& settings);
+
+  private:
+    struct Client {
+        std::size_t issued = 0;
+        std::size_t outcomes = 0;
+        std::string answer;
+    };
+
+    std::string issueLocked(Client& client, const SignInSettings& settings);
+
+    std::ostream& announcements_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Client> clients_;
+    std::mt19937_64 random_;
+};
+
+} // namespace localportal::pages

@@ -1,0 +1,152 @@
+#include "localportal/pages/PageSettings.h"
+
+#include <algorithm>
+
+namespace localportal::pages {
+
+namespace {
+
+using nlohmann::json;
+
+const json& member(const json& object, const char* key) {
+    static const json none;
+    if (!object.is_object()) {
+        return none;
+    }
+    const auto it = object.find(key);
+    return it == object.end() ? none : *it;
+}
+
+bool flag(const json& object, const char* key, bool fallback) {
+    const json& value = member(object, key);
+    return value.is_boolean() ? value.get<bool>() : fallback;
+}
+
+// Waits are bounded so a typo in a scenario cannot hold a worker for hours.
+int milliseconds(const json& object, const char* key) {
+    const json& value = member(object, key);
+    if (!value.is_number()) {
+        return 0;
+    }
+    return std::clamp(value.get<int>(), 0, 120000);
+}
+
+std::string text(const json& object, const char* key, const std::string& fallback) {
+    const json& value = member(object, key);
+    return value.is_string() ? value.get<std::string>() : fallback;
+}
+
+std::vector<std::string> texts(const json& value) {
+    std::vector<std::string> out;
+    if (value.is_array()) {
+        for (const auto& item : value) {
+            if (item.is_string()) {
+                out.push_back(item.get<std::string>());
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string scenarioGstin(const json& scenario) {
+    return text(scenario, "gstin", "27AAPFU0939F1ZV");
+}
+
+std::vector<std::string> financialYears(const json& scenario) {
+    const json& value = member(scenario, "financial_years");
+    if (!value.is_array()) {
+        return {"2024-25", "2023-24"};
+    }
+    return texts(value);
+}
+
+SignInSettings signInSettings(const json& scenario) {
+    SignInSettings settings;
+    const json& signin = member(scenario, "signin");
+    settings.captchas = texts(member(signin, "captchas"));
+    settings.outcomes = texts(member(signin, "outcomes"));
+    if (settings.outcomes.empty()) {
+        settings.outcomes.push_back(kSignedIn);
+    }
+    const json& credentials = member(scenario, "credentials");
+    if (member(credentials, "username").is_string()) {
+        settings.username = member(credentials, "username").get<std::string>();
+    }
+    if (member(credentials, "password").is_string()) {
+        settings.password = member(credentials, "password").get<std::string>();
+    }
+    return settings;
+}
+
+PopupSettings popupSettings(const json& scenario) {
+    PopupSettings settings;
+    const json& popups = member(scenario, "popups");
+    const json& core = member(popups, "coreTable");
+    if (core.is_boolean()) {
+        settings.coreTable = core.get<bool>() ? "shown" : "absent";
+    } else if (core.is_string()) {
+        settings.coreTable = core.get<std::string>();
+    }
+    settings.adhrtableV = flag(popups, "adhrtableV", false);
+    settings.caNumpopupV = flag(popups, "caNumpopupV", false);
+    return settings;
+}
+
+DashboardSettings dashboardSettings(const json& scenario) {
+    DashboardSettings settings;
+    const json& dashboard = member(scenario, "dashboard");
+    settings.withQuarter = text(dashboard, "layout", "quarter") != "period";
+    settings.firstPlaceYear = flag(dashboard, "first_place_year", false);
+    const json& delays = member(dashboard, "options_delay_ms");
+    settings.yearDelayMs = milliseconds(delays, "year");
+    settings.quarterDelayMs = milliseconds(delays, "quarter");
+    settings.periodDelayMs = milliseconds(delays, "period");
+    return settings;
+}
+
+MonthSettings monthSettings(const json& scenario, const std::string& returnPeriod) {
+    MonthSettings settings;
+    const json& month = member(member(scenario, "returns"), returnPeriod.c_str());
+
+    const json& tiles = member(month, "tiles");
+    settings.gstr1Tile = flag(tiles, "GSTR1", true);
+    settings.gstr2aTile = flag(tiles, "GSTR2A", true);
+    settings.gstr2bTile = flag(tiles, "GSTR2B", true);
+    settings.gstr3bTile = flag(tiles, "GSTR3B", true);
+
+    const json& download = member(month, "download");
+    settings.download.gstr3bButton = text(download, "gstr3b_button", "downloadPdf()");
+    settings.download.gstr1PdfButton = flag(download, "gstr1_pdf_button", true);
+    settings.download.statusPopup = flag(download, "status_popup", false);
+    settings.download.delayMs = milliseconds(download, "delay_ms");
+    settings.download.never = flag(download, "never", false);
+
+    // The tiles tell the same story as the role status the API answers: the
+    // first user record that holds a return decides its status.
+    for (const auto& user : member(month, "users")) {
+        for (const auto& record : member(user, "returns")) {
+            const std::string type = text(record, "return_ty", "");
+            const std::string status = text(record, "status", "");
+            if (type == "GSTR1") {
+                if (text(record, "rtn_subtype", "") == "IFF") {
+                    settings.gstr1IsIff = true;
+                }
+                if (settings.gstr1Status.empty() || status == "FIL") {
+                    settings.gstr1Status = status;
+                }
+            } else if (type == "GSTR3B") {
+                if (settings.gstr3bStatus.empty() || status == "FIL") {
+                    settings.gstr3bStatus = status;
+                }
+            }
+        }
+        if (!settings.gstr1Status.empty() || !settings.gstr3bStatus.empty()) {
+            break;
+        }
+    }
+    return settings;
+}
+
+} // namespace localportal::pages

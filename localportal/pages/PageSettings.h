@@ -1,0 +1,76 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace localportal::pages {
+
+// What the scenario says about the browser-facing pages, read from one
+// snapshot with every missing member at its default. Keys of the scenario:
+//   "gstin", "credentials", "financial_years",
+//   "signin":    {"captchas": ["NNNNNN", ...], "outcomes": ["signed_in", ...]}
+//   "popups":    {"coreTable": "shown"|"hidden"|"absent", "adhrtableV": bool,
+//                 "caNumpopupV": bool}
+//   "dashboard": {"layout": "quarter"|"period", "first_place_year": bool,
+//                 "options_delay_ms": {"year": N, "quarter": N, "period": N}}
+//   "returns": {"MMYYYY": {"tiles": {"GSTR1": bool, ...}, "download": {...}}}
+
+// Outcomes of a sign-in whose captcha answer was right.
+inline constexpr const char* kCaptchaRejected = "captcha_rejected";
+inline constexpr const char* kCredentialsRejected = "credentials_rejected";
+inline constexpr const char* kPasswordExpired = "password_expired";
+inline constexpr const char* kSignedIn = "signed_in";
+
+struct SignInSettings {
+    std::vector<std::string> captchas;
+    std::vector<std::string> outcomes;
+    // No value: any user name and password are accepted.
+    std::optional<std::string> username;
+    std::optional<std::string> password;
+};
+
+struct PopupSettings {
+    std::string coreTable = "absent"; // "shown", "hidden" (present, display none) or "absent"
+    bool adhrtableV = false;
+    bool caNumpopupV = false;
+};
+
+struct DashboardSettings {
+    bool withQuarter = true;
+    bool firstPlaceYear = false;
+    int yearDelayMs = 0;
+    int quarterDelayMs = 0;
+    int periodDelayMs = 0;
+};
+
+struct DownloadSettings {
+    std::string gstr3bButton = "downloadPdf()"; // data-ng-click; empty: no button
+    bool gstr1PdfButton = true;
+    bool statusPopup = false;
+    int delayMs = 0;
+    bool never = false;
+};
+
+struct MonthSettings {
+    bool gstr1Tile = true;
+    bool gstr2aTile = true;
+    bool gstr2bTile = true;
+    bool gstr3bTile = true;
+    DownloadSettings download;
+    // Status text per return type from the month's user records, "" when none.
+    std::string gstr1Status;
+    std::string gstr3bStatus;
+    bool gstr1IsIff = false;
+};
+
+std::string scenarioGstin(const nlohmann::json& scenario);
+std::vector<std::string> financialYears(const nlohmann::json& scenario);
+SignInSettings signInSettings(const nlohmann::json& scenario);
+PopupSettings popupSettings(const nlohmann::json& scenario);
+DashboardSettings dashboardSettings(const nlohmann::json& scenario);
+MonthSettings monthSettings(const nlohmann::json& scenario, const std::string& returnPeriod);
+
+} // namespace localportal::pages

@@ -1,0 +1,246 @@
+#include "localportal/pages/HtmlText.h"
+#include "localportal/pages/PageAccess.h"
+#include "localportal/pages/PageContext.h"
+#include "localportal/pages/PageSettings.h"
+#include "localportal/pages/PdfDocument.h"
+#include "localportal/pages/PortalCalendar.h"
+
+#include <chrono>
+#include <thread>
+
+namespace localportal::pages {
+
+namespace {
+
+// The browser is told to save the PDF rather than navigate to it, so the
+// return page stays where it is while the portal takes its time.
+constexpr std::string_view kDownloadScript = R"~(
+function startDownload(url) {
+  var link = document.createElement('a');
+  link.href = url;
+  link.download = '';
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+}
+)~";
+
+// Return pages hold no element of class "hd": the dashboard's tile search
+// must come up empty once a return page is open.
+constexpr std::string_view kGstr1Body = R"~(<div class="return-body">
+ <div class="return-head panel">
+  <h3>GSTR-1 - Details of outward supplies of goods or services</h3>
+  <p>GSTIN - {{GSTIN}} &nbsp; Financial Year - {{FY}} &nbsp; Tax Period - {{MONTH}}</p>
+ </div>
+ <div id="summaryView" class="panel" style="display: none;">
+  <h4>Summary of GSTR-1</h4>
+  <table class="summary">
+   <tr><th>Description</th><th>No. of records</th><th>Value (&#8377;)</th></tr>
+   <tr><td>4A, 4B, 6B, 6C - B2B, SEZ, DE Invoices</td><td>12</td><td>4,81,250.00</td></tr>
+   <tr><td>7 - B2C (Others)</td><td>3</td><td>62,400.00</td></tr>
+   <tr><td>12 - HSN-wise summary of outward supplies</td><td>5</td><td>5,43,650.00</td></tr>
+  </table>
+ </div>
+ <div id="summaryState" class="panel-note"></div>
+ <div class="return-actions">
+  <button type="button" data-ng-click="back()" onclick="history.back()">BACK</button>
+  <button type="button" data-ng-click="page('/auth/gstr1/gstr1sum')" onclick="byId('summaryView').style.display = 'block';">VIEW SUMMARY</button>
+  <button type="button" data-ng-click="getSummary()" onclick="byId('summaryState').textContent = 'Summary generated.';">GENERATE SUMMARY</button>
+{{PDF_BUTTON}}
+ </div>
+</div>)~";
+
+constexpr std::string_view kGstr1PdfButton =
+    R"~(  <button type="button" data-ng-click="genratepdfNew()" onclick="startDownload('/returns/auth/pdf/gstr1?rtn_prd={{PERIOD}}')"><span>DOWNLOAD (PDF)</span></button>)~";
+
+constexpr std::string_view kGstr3bBody = R"~(<div class="return-body">
+ <div class="return-head panel">
+  <h3>GSTR-3B - Monthly Return</h3>
+  <p>GSTIN - {{GSTIN}} &nbsp; Financial Year - {{FY}} &nbsp; Tax Period - {{MONTH}}</p>
+ </div>
+ <div class="panel">
+  <table class="summary">
+   <tr><th>Section</th><th>Integrated Tax</th><th>Central Tax</th><th>State/UT Tax</th></tr>
+   <tr><td>3.1 Tax on outward and reverse charge inward supplies</td><td>24,150.00</td><td>18,310.00</td><td>18,310.00</td></tr>
+   <tr><td>4 Eligible ITC</td><td>12,400.00</td><td>9,870.00</td><td>9,870.00</td></tr>
+   <tr><td>6.1 Payment of tax</td><td>11,750.00</td><td>8,440.00</td><td>8,440.00</td></tr>
+  </table>
+ </div>
+ <div class="return-actions">
+  <button type="button" data-ng-click="back()" onclick="history.back()">BACK</button>
+{{DOWNLOAD_BUTTON}}
+ </div>
+</div>)~";
+
+constexpr std::string_view kGstr3bDownloadButton =
+    R"~(  <button type="button" data-ng-click="{{CLICK}}" onclick="startDownload('/returns/auth/pdf/gstr3b?rtn_prd={{PERIOD}}')">DOWNLOAD FILED GSTR-3B</button>)~";
+
+// Button at //*[@id="statustable"]/div/div/div/div/div[2]/div/div[2]/button.
+// Shown as a page-wide overlay, it takes every click until it is closed.
+constexpr std::string_view kStatusTable =
+    R"~(<div id="statustable" class="modal" style="display: block; z-index: 1040;">
+ <div class="modal-dialog">
+  <div class="modal-content">
+   <div class="modal-frame">
+    <div class="modal-inner">
+     <div class="modal-header"><h4>Return filing status</h4></div>
+     <div class="modal-main">
+      <div class="modal-rows">
+       <div class="modal-text">GSTR-3B for this period has been filed. The filed return can be downloaded as PDF.</div>
+       <div class="modal-buttons"><button type="button" onclick="byId('statustable').setAttribute('style', 'display: none;');">OK</button></div>
+      </div>
+     </div>
+    </div>
+   </div>
+  </div>
+ </div>
+</div>)~";
+
+struct PeriodView {
+    std::string period;        // MMYYYY
+    std::string financialYear; // 2023-24
+    std::string monthName;     // January
+};
+
+PeriodView viewOf(const std::string& period) {
+    PeriodView view{period, "", ""};
+    const int month = std::stoi(period.substr(0, 2));
+    const int year = std::stoi(period.substr(2));
+    const int first = month >= 4 ? year : year - 1;
+    const std::string next = std::to_string((first + 1) % 100);
+    view.financialYear = std::to_string(first) + "-" + (next.size() == 1 ? "0" + next : next);
+    for (const auto& candidate : financialYearMonths()) {
+        if (candidate.number == month) {
+            view.monthName = candidate.name;
+        }
+    }
+    return view;
+}
+
+std::string pageFrame(const PageContext& context, const httplib::Request& request,
+                      const std::string& title, const std::string& crumb, const std::string& body,
+                      const std::string& overlays) {
+    const std::string services = originWithPort(request, context.ports.services);
+    const std::string returns = originWithPort(request, context.ports.returns);
+    PageParts parts;
+    parts.title = title;
+    parts.menu = signedInMenu(services, returns);
+    parts.contentPane = breadcrumbRow(services + "/services/auth/fowelcome", "Returns",
+                                      "/returns/auth/dashboard", crumb) +
+                        body;
+    parts.overlays = overlays;
+    parts.script = "function byId(id) { return document.getElementById(id); }\n" +
+                   std::string(kDownloadScript);
+    return portalPage(parts);
+}
+
+bool refusedPeriod(const httplib::Request& request, httplib::Response& response) {
+    if (isReturnPeriod(request.get_param_value("rtn_prd"))) {
+        return false;
+    }
+    response.status = 400;
+    response.set_content("rtn_prd must be a return period MMYYYY", "text/plain");
+    return true;
+}
+
+void gstr1Page(const PageContext& context, const httplib::Request& request,
+               httplib::Response& response) {
+    if (redirectedToSignIn(request, response, context.sessions, context.ports.services) ||
+        refusedPeriod(request, response)) {
+        return;
+    }
+    const auto scenario = context.scenario.snapshot();
+    const PeriodView view = viewOf(request.get_param_value("rtn_prd"));
+    const MonthSettings month = monthSettings(scenario, view.period);
+    const std::string button = month.download.gstr1PdfButton
+                                   ? fillTemplate(kGstr1PdfButton, {{"PERIOD", view.period}})
+                                   : std::string();
+    const std::string body =
+        fillTemplate(kGstr1Body, {{"GSTIN", escapeHtml(scenarioGstin(scenario))},
+                                  {"FY", view.financialYear},
+                                  {"MONTH", view.monthName},
+                                  {"PDF_BUTTON", button}});
+    sendPage(response, pageFrame(context, request, "Goods and Services Tax | GSTR-1", "GSTR-1/IFF",
+                                 body, ""));
+}
+
+void gstr3bPage(const PageContext& context, const httplib::Request& request,
+                httplib::Response& response) {
+    if (redirectedToSignIn(request, response, context.sessions, context.ports.services) ||
+        refusedPeriod(request, response)) {
+        return;
+    }
+    const auto scenario = context.scenario.snapshot();
+    const PeriodView view = viewOf(request.get_param_value("rtn_prd"));
+    const MonthSettings month = monthSettings(scenario, view.period);
+    std::string button;
+    if (!month.download.gstr3bButton.empty()) {
+        button =
+            fillTemplate(kGstr3bDownloadButton, {{"CLICK", escapeHtml(month.download.gstr3bButton)},
+                                                 {"PERIOD", view.period}});
+    }
+    const std::string body =
+        fillTemplate(kGstr3bBody, {{"GSTIN", escapeHtml(scenarioGstin(scenario))},
+                                   {"FY", view.financialYear},
+                                   {"MONTH", view.monthName},
+                                   {"DOWNLOAD_BUTTON", button}});
+    sendPage(response,
+             pageFrame(context, request, "Goods and Services Tax | GSTR-3B", "GSTR-3B", body,
+                       month.download.statusPopup ? std::string(kStatusTable) : ""));
+}
+
+// The PDF of a return, named as the portal names it. The scenario may hold
+// it back for a while, or have it never come (the browser then gets an empty
+// answer and saves nothing).
+void returnPdf(const PageContext& context, const httplib::Request& request,
+               httplib::Response& response, const std::string& returnType) {
+    if (redirectedToSignIn(request, response, context.sessions, context.ports.services) ||
+        refusedPeriod(request, response)) {
+        return;
+    }
+    const auto scenario = context.scenario.snapshot();
+    const std::string period = request.get_param_value("rtn_prd");
+    const MonthSettings month = monthSettings(scenario, period);
+    if (month.download.delayMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(month.download.delayMs));
+    }
+    if (month.download.never) {
+        response.status = 204;
+        return;
+    }
+    const std::string gstin = scenarioGstin(scenario);
+    const std::string fileType = returnType == "GSTR1" && month.gstr1IsIff ? "IFF" : returnType;
+    const std::string fileName = fileType + "_" + gstin + "_" + period + ".pdf";
+    const PeriodView view = viewOf(period);
+    response.set_header("Content-Disposition", "attachment; filename=\"" + fileName + "\"");
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(smallPdf({fileType == "IFF"       ? "IFF - Invoice Furnishing Facility"
+                                   : returnType == "GSTR1" ? "Form GSTR-1"
+                                                           : "Form GSTR-3B",
+                                   "GSTIN: " + gstin, "Financial year: " + view.financialYear,
+                                   "Tax period: " + view.monthName + " (" + period + ")"}),
+                         "application/pdf");
+}
+
+} // namespace
+
+void registerReturnPages(httplib::Server& returns, const PageContext& context) {
+    returns.Get("/returns/auth/gstr1",
+                [context](const httplib::Request& request, httplib::Response& response) {
+                    gstr1Page(context, request, response);
+                });
+    returns.Get("/returns/auth/gstr3b",
+                [context](const httplib::Request& request, httplib::Response& response) {
+                    gstr3bPage(context, request, response);
+                });
+    returns.Get("/returns/auth/pdf/gstr1",
+                [context](const httplib::Request& request, httplib::Response& response) {
+                    returnPdf(context, request, response, "GSTR1");
+                });
+    returns.Get("/returns/auth/pdf/gstr3b",
+                [context](const httplib::Request& request, httplib::Response& response) {
+                    returnPdf(context, request, response, "GSTR3B");
+                });
+}
+
+} // namespace localportal::pages
