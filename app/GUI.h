@@ -32,6 +32,10 @@ class API;
 // returns once the main loop has ended. It is never destroyed while workers
 // may still run; the caller ends the process right after the constructor.
 class GUI {
+  private:
+    // Declared first: the worker pool below refers to it.
+    std::atomic<bool> closing_{false};
+
   public:
     explicit GUI(AppContext context);
     GUI(const GUI&) = delete;
@@ -65,7 +69,7 @@ class GUI {
     std::optional<UserDetails> user_details;
     // Built from the browser's cookies once the sign-in succeeds.
     std::shared_ptr<portal::API> api;
-    Workers workers;
+    Workers workers{closing_};
 
     // Widgets: created, changed and destroyed on the GUI thread only.
     QWidget* Window = nullptr;
@@ -82,7 +86,6 @@ class GUI {
     void applyGeometry();
 
     AppContext context_;
-    std::atomic<bool> closing_{false};
     QEventLoop mainLoop_;
     std::unique_ptr<GuiThread> gui_;
     std::unique_ptr<browser::LaunchGuard> launchGuard_;

@@ -17,10 +17,12 @@ void Workers::start(const std::string& name, std::function<void()> body) {
         } catch (const ProgramClosing&) {
             // Shutdown is under way; nothing to report.
         } catch (const std::exception& failure) {
-            std::cerr << "Exception in thread " << name << ":\n"
+            if (!closing_)
+                std::cerr << "Exception in thread " << name << ":\n"
                       << typeid(failure).name() << ": " << failure.what() << std::endl;
         } catch (...) {
-            std::cerr << "Exception in thread " << name << ": unknown failure" << std::endl;
+            if (!closing_)
+                std::cerr << "Exception in thread " << name << ": unknown failure" << std::endl;
         }
         --running_;
     }).detach();
