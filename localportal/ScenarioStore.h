@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -16,6 +18,10 @@ class ScenarioStore {
 
     nlohmann::json snapshot() const;
     void replace(nlohmann::json scenario);
+
+    // A copy of one top-level member, null when the scenario has none; cheaper
+    // than a snapshot of the whole scenario for a handler that needs one part.
+    nlohmann::json member(const std::string& key) const;
 
     // Takes the next scripted reply for a path ("replies" of the scenario):
     // each call moves one step along the list, the last entry sticks. No value

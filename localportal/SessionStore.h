@@ -19,11 +19,18 @@ struct SessionCookie {
 // JSON API (which refuses requests that carry none).
 class SessionStore {
   public:
+    // The cookie whose value is the session token; the others that open()
+    // hands out only look like what a signed-in browser holds.
+    static constexpr const char* tokenCookie = "AuthToken";
+
     // A new signed-in session; the cookies a browser gets from a good sign-in.
     std::vector<SessionCookie> open();
 
     // True when the request's Cookie header carries a live session token.
     bool accepts(const httplib::Request& request) const;
+
+    // Ends every session, as a portal restart would.
+    void closeAll();
 
   private:
     mutable std::mutex mutex_;

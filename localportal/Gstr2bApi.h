@@ -1,0 +1,12 @@
+#pragma once
+
+#include "localportal/ScenarioStore.h"
+
+#include <httplib.h>
+
+namespace localportal {
+
+// The JSON API of the GSTR-2B host under "/gstr2b/auth/api/gstr2b".
+void registerGstr2bApi(httplib::Server& server, ScenarioStore& scenario);
+
+} // namespace localportal

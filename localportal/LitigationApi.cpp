@@ -1,0 +1,307 @@
+#include "localportal/LitigationApi.h"
+
+#include "localportal/Envelope.h"
+#include "localportal/ReturnPeriods.h"
+#include "localportal/ScenarioDefaults.h"
+#include "localportal/ScriptedReply.h"
+#include "localportal/SyntheticPdf.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace localportal {
+namespace {
+
+using nlohmann::json;
+
+json cases(const ScenarioStore& scenario) {
+    const auto drc03 = scenario.member("drc03");
+    if (!drc03.is_object()) {
+        return json::array();
+    }
+    auto list = drc03.value("cases", json::array());
+    return list.is_array() ? list : json::array();
+}
+
+std::string caseIdOf(const json& record) {
+    if (auto id = record.find("case_id"); id != record.end() && id->is_string()) {
+        return *id;
+    }
+    return "VP" + record.value("arn", std::string());
+}
+
+// The hash a case document needs when the scenario does not fix one: the
+// same for the same ARN and id, different for any other.
+std::string derivedHash(const std::string& arn, const std::string& id) {
+    const std::string input = arn + ":" + id;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha256(), nullptr);
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned int i = 0; i < 20 && i < length; ++i) {
+        text += digits[digest[i] >> 4];
+        text += digits[digest[i] & 0x0f];
+    }
+    return text;
+}
+
+// The hash the download of a case document expects; none when the scenario
+// sets "hash" to null, and then the document comes without one.
+std::optional<std::string> caseDocumentHash(const std::string& arn, const json& document) {
+    auto hash = document.find("hash");
+    if (hash == document.end()) {
+        return derivedHash(arn, document.value("id", std::string()));
+    }
+    if (hash->is_string()) {
+        return hash->get<std::string>();
+    }
+    return std::nullopt;
+}
+
+std::string itemJsonOf(const json& record) {
+    if (auto text = record.find("itemJson"); text != record.end() && text->is_string()) {
+        return *text;
+    }
+    json uploads = json::array();
+    for (const auto& document : record.value("documents", json::array())) {
+        uploads.push_back({{"id", document.value("id", std::string())},
+                           {"docName", document.value("docName", std::string())},
+                           {"docType", "application/pdf"}});
+    }
+    json item = {{"vp",
+                  {{"arn", record.value("arn", std::string())},
+                   {"pysum",
+                    {{"pytyp", "Voluntary"},
+                     {"dt", record.value("date", std::string())},
+                     {"dcupdtls", uploads}}}}}};
+    return item.dump();
+}
+
+json caseRecord(const json& record, const std::string& gstin) {
+    const auto arn = record.value("arn", std::string());
+    const auto date = record.value("date", std::string());
+    return {{"caseId", caseIdOf(record)},
+            {"arn", arn},
+            {"gstin", gstin},
+            {"caseTypeCd", "ADJVP"},
+            {"caseStsCd", "FIL"},
+            {"crtDt", date},
+            {"appItem",
+             {{"itemId", "IT" + arn},
+              {"itemTypeCd", "DRC03"},
+              {"crtDt", date},
+              {"itemJson", itemJsonOf(record)}}}};
+}
+
+std::optional<json> jsonBody(const httplib::Request& req, httplib::Response& res) {
+    auto body = json::parse(req.body, nullptr, false);
+    if (!body.is_object()) {
+        sendJson(res, failure("LIT4001", "The request could not be read."), 400);
+        return std::nullopt;
+    }
+    return body;
+}
+
+void searchCases(ScenarioStore& scenario, const httplib::Request& req, httplib::Response& res) {
+    auto body = jsonBody(req, res);
+    if (!body) {
+        return;
+    }
+    const auto from = sortableDate(body->value("startDate", std::string()));
+    const auto to = sortableDate(body->value("endDate", std::string()));
+    if (!from || !to) {
+        sendJson(res, failure("LIT4002", "Enter the dates as DD/MM/YYYY."), 400);
+        return;
+    }
+    json found = json::array();
+    if (body->value("caseTypeCd", std::string()) == "ADJVP") {
+        const auto gstin = gstinOf(scenario);
+        for (const auto& record : cases(scenario)) {
+            const auto date = sortableDate(record.value("date", std::string()));
+            if (date && *date >= *from && *date <= *to) {
+                found.push_back(caseRecord(record, gstin));
+            }
+        }
+    }
+    sendJson(res, found);
+}
+
+void encryptedDocumentIds(ScenarioStore& scenario, const httplib::Request& req,
+                          httplib::Response& res) {
+    auto body = jsonBody(req, res);
+    if (!body) {
+        return;
+    }
+    const auto arn = body->value("arn", std::string());
+    const auto wanted = body->value("docIdList", json::array());
+    json hashes = json::object();
+    for (const auto& record : cases(scenario)) {
+        if (record.value("arn", std::string()) != arn) {
+            continue;
+        }
+        for (const auto& document : record.value("documents", json::array())) {
+            const auto id = document.value("id", std::string());
+            const bool asked = std::find(wanted.begin(), wanted.end(), json(id)) != wanted.end();
+            if (asked) {
+                if (auto hash = caseDocumentHash(arn, document)) {
+                    hashes[id] = *hash;
+                }
+            }
+        }
+    }
+    sendJson(res, hashes);
+}
+
+struct DocumentFound {
+    json document;
+    std::optional<std::string> hash;
+    std::string title;
+};
+
+std::optional<DocumentFound> findDocument(const ScenarioStore& scenario, const std::string& id,
+                                          const std::string& arn, bool& arnMismatch) {
+    for (const auto& record : cases(scenario)) {
+        for (const auto& document : record.value("documents", json::array())) {
+            if (document.value("id", std::string()) != id) {
+                continue;
+            }
+            const auto caseArn = record.value("arn", std::string());
+            if (caseArn != arn) {
+                arnMismatch = true;
+                continue;
+            }
+            return DocumentFound{document, caseDocumentHash(caseArn, document),
+                                 "DRC-03 " + caseArn + " " +
+                                     document.value("docName", std::string())};
+        }
+    }
+    const auto documents = scenario.member("documents");
+    if (documents.is_object()) {
+        if (auto found = documents.find(id); found != documents.end() && found->is_object()) {
+            std::optional<std::string> hash;
+            if (auto h = found->find("hash"); h != found->end() && h->is_string()) {
+                hash = h->get<std::string>();
+            }
+            return DocumentFound{*found, hash, "Document " + id};
+        }
+    }
+    return std::nullopt;
+}
+
+void streamSynthetic(httplib::Response& res, std::uint64_t size) {
+    const SyntheticPdf pdf(size);
+    auto buffer = std::make_shared<std::vector<char>>(256 * 1024);
+    res.set_content_provider(
+        static_cast<std::size_t>(size), "application/pdf",
+        [pdf, buffer](std::size_t offset, std::size_t wanted, httplib::DataSink& sink) {
+            const auto piece = std::min(wanted, buffer->size());
+            pdf.fill(offset, buffer->data(), piece);
+            return sink.write(buffer->data(), piece);
+        });
+}
+
+void downloadDocument(ScenarioStore& scenario, const httplib::Request& req,
+                      httplib::Response& res) {
+    const auto id = req.get_param_value("docId");
+    const auto arn = req.get_param_value("arn");
+    bool arnMismatch = false;
+    const auto found = findDocument(scenario, id, arn, arnMismatch);
+    if (!found) {
+        sendJson(res,
+                 arnMismatch ? failure("DWN4041", "The document does not belong to this ARN.")
+                             : failure("DWN4040", "The requested document was not found."),
+                 404);
+        return;
+    }
+    if (found->hash && (!req.has_param("eh") || req.get_param_value("eh") != *found->hash)) {
+        sendJson(res, failure("DWN4030", "The document link is not valid."), 403);
+        return;
+    }
+    res.set_header("Content-Disposition", "attachment; filename=\"" + id + ".pdf\"");
+    const auto& document = found->document;
+    if (auto size = document.find("size"); size != document.end() && size->is_number_unsigned()) {
+        streamSynthetic(res, size->get<std::uint64_t>());
+    } else if (auto text = document.find("text"); text != document.end() && text->is_string()) {
+        sendUntouched(res, text->get<std::string>(), "application/pdf", std::string::npos);
+    } else {
+        sendUntouched(res, minimalPdf(found->title), "application/pdf", std::string::npos);
+    }
+}
+
+void registerFolders(httplib::Server& server, ScenarioStore& scenario, const EarlyAnswer& early) {
+    server.Post("/litserv/auth/api/case/folder",
+                [&scenario, early](const httplib::Request& req, httplib::Response& res) {
+                    if (early(req, res)) {
+                        return;
+                    }
+                    auto body = jsonBody(req, res);
+                    if (!body) {
+                        return;
+                    }
+                    const auto caseId = body->value("caseId", std::string());
+                    json folders = json::array();
+                    for (const auto& record : cases(scenario)) {
+                        if (caseIdOf(record) == caseId) {
+                            folders.push_back({{"caseFolderId", caseId + "-F01"},
+                                               {"caseId", caseId},
+                                               {"folderName", "Intimation of voluntary payment"},
+                                               {"crtDt", record.value("date", std::string())}});
+                        }
+                    }
+                    sendJson(res, folders);
+                });
+    server.Post("/litserv/auth/api/case/folder/items",
+                [&scenario, early](const httplib::Request& req, httplib::Response& res) {
+                    if (early(req, res)) {
+                        return;
+                    }
+                    auto body = jsonBody(req, res);
+                    if (!body) {
+                        return;
+                    }
+                    const auto folderId = body->value("caseFolderId", std::string());
+                    json items = json::array();
+                    for (const auto& record : cases(scenario)) {
+                        if (caseIdOf(record) + "-F01" != folderId) {
+                            continue;
+                        }
+                        for (const auto& document : record.value("documents", json::array())) {
+                            items.push_back({{"itemId", "IT" + record.value("arn", std::string())},
+                                             {"docId", document.value("id", std::string())},
+                                             {"docName", document.value("docName", std::string())},
+                                             {"itemTypeCd", "DRC03"}});
+                        }
+                    }
+                    sendJson(res, items);
+                });
+}
+
+} // namespace
+
+void registerLitigationApi(httplib::Server& server, ScenarioStore& scenario,
+                           const EarlyAnswer& early) {
+    server.Post("/litserv/auth/api/case/search",
+                [&scenario, early](const httplib::Request& req, httplib::Response& res) {
+                    if (!early(req, res)) {
+                        searchCases(scenario, req, res);
+                    }
+                });
+    server.Post("/litserv/auth/api/usr/getEncrypDocIds",
+                [&scenario, early](const httplib::Request& req, httplib::Response& res) {
+                    if (!early(req, res)) {
+                        encryptedDocumentIds(scenario, req, res);
+                    }
+                });
+    registerFolders(server, scenario, early);
+    server.Get("/downloadhb/download/new",
+               [&scenario](const httplib::Request& req, httplib::Response& res) {
+                   downloadDocument(scenario, req, res);
+               });
+}
+
+} // namespace localportal

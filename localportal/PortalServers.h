@@ -1,0 +1,74 @@
+#pragma once
+
+#include "localportal/EarlyAnswer.h"
+#include "localportal/HandshakeCounter.h"
+#include "localportal/Journal.h"
+#include "localportal/ScenarioStore.h"
+#include "localportal/SessionStore.h"
+#include "localportal/TestCertificates.h"
+
+#include <httplib.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace localportal {
+
+class ServerError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PortNumbers {
+    int services = 0;
+    int returns = 0;
+    int gstr2b = 0;
+    int control = 0;
+};
+
+// The three portal hosts over HTTPS and the plain control endpoint, all on
+// 127.0.0.1, each served by its own thread once start() is called.
+class PortalServers {
+  public:
+    PortalServers(const TestCertificates& certificates, ScenarioStore& scenario,
+                  SessionStore& sessions);
+    ~PortalServers();
+    PortalServers(const PortalServers&) = delete;
+    PortalServers& operator=(const PortalServers&) = delete;
+
+    // Binds every server (port 0 means any free port) and starts serving.
+    // Connections that arrive before the accept loops run wait in the
+    // listen backlog, so the ports are usable as soon as this returns.
+    PortNumbers start(const PortNumbers& wanted);
+
+    // Stops accepting, then waits up to grace for the open connections to
+    // end. True when every server thread ended in time.
+    bool stop(std::chrono::milliseconds grace);
+
+  private:
+    enum Host { Services, Returns, Gstr2b, HostCount };
+    static const char* roleName(Host host);
+
+    void configureHost(Host host);
+    void registerControl();
+    void registerFallbacks(httplib::Server& server);
+    // Refuses a request to the API without a session, or answers it with its
+    // scripted reply; false when the request's own handler is to answer.
+    bool answerEarly(const httplib::Request& req, httplib::Response& res);
+
+    ScenarioStore& scenario_;
+    SessionStore& sessions_;
+    Journal journal_;
+    std::array<HandshakeCounter, HostCount> handshakes_;
+    std::array<std::unique_ptr<httplib::SSLServer>, HostCount> hosts_;
+    httplib::Server control_;
+    std::vector<std::thread> threads_;
+    std::atomic<int> running_{0};
+};
+
+} // namespace localportal

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "localportal/ScenarioStore.h"
+
+#include <httplib.h>
+
+namespace localportal {
+
+// The JSON API of the returns host: the profile, the period drop-down, the
+// role status of a period and the further return data endpoints under
+// "/returns/auth/api" and "/returns2/auth/api", and the state list.
+void registerReturnsApi(httplib::Server& server, ScenarioStore& scenario);
+
+} // namespace localportal

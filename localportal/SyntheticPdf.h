@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace localportal {
+
+// A PDF-looking body of any size whose bytes are a pure function of their
+// offset, so a document of a gigabyte is streamed piece by piece and never
+// held whole. It begins "%PDF-1.4" and, when there is room, ends "%%EOF".
+class SyntheticPdf {
+  public:
+    explicit SyntheticPdf(std::uint64_t size) : size_(size) {}
+
+    std::uint64_t size() const { return size_; }
+
+    // Writes the bytes [offset, offset + length) into out; the caller keeps
+    // offset + length within size().
+    void fill(std::uint64_t offset, char* out, std::size_t length) const;
+
+  private:
+    std::uint64_t size_;
+};
+
+// A small but complete one-page PDF that shows the given line of text, for
+// documents whose scenario gives neither text nor size.
+std::string minimalPdf(const std::string& line);
+
+} // namespace localportal

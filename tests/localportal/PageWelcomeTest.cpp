@@ -1,0 +1,88 @@
+// The welcome page's pop-ups, as the scenario shows them, and the ways on to
+// the two dashboards.
+#include "tests/localportal/PageTestBase.h"
+
+namespace corvath::testing {
+namespace {
+
+using browser::Locator;
+
+const std::string kDashboardButton =
+    "/html/body/div[2]/div[2]/div/div[2]/div[2]/div/div[1]/div[3]/div/div[1]/button";
+const std::string kCoreTable = "//*[@id=\"coreTable\"]";
+const std::string kAadhaarLink = "//*[@id=\"adhrtableV\"]/div/div/div[2]/a[2]";
+const std::string kContactLink = "//*[@id=\"caNumpopupV\"]/div/div/div[2]/a[2]";
+
+nlohmann::json withPopups(const std::string& coreTable, bool others) {
+    auto scenario = pageScenario();
+    scenario["popups"] = {
+        {"coreTable", coreTable}, {"adhrtableV", others}, {"caNumpopupV", others}};
+    return scenario;
+}
+
+class PageWelcomeAllPopupsTest : public PageTest {
+  protected:
+    PageWelcomeAllPopupsTest() : PageTest(withPopups("shown", true)) {}
+};
+
+TEST_F(PageWelcomeAllPopupsTest, PopupsCoverThePageUntilEachIsDismissedItsOwnWay) {
+    signIn();
+    auto button = session->findElement(Locator::xpath(kDashboardButton));
+    EXPECT_THROW(button.click(), browser::ClickInterceptedError);
+
+    const auto core = session->findElement(Locator::xpath(kCoreTable));
+    EXPECT_NE(core.attribute("style"), "display: none;");
+    session->pressEscape();
+    EXPECT_EQ(core.attribute("style"), "display: none;");
+
+    // The first pop-up gone, the next one still takes the click.
+    EXPECT_THROW(button.click(), browser::ClickInterceptedError);
+    session->findElement(Locator::xpath(kAadhaarLink)).click();
+    EXPECT_FALSE(session->findElement(Locator::xpath("//*[@id=\"adhrtableV\"]")).isDisplayed());
+    session->findElement(Locator::xpath(kContactLink)).click();
+    EXPECT_FALSE(session->findElement(Locator::xpath("//*[@id=\"caNumpopupV\"]")).isDisplayed());
+
+    button.click();
+    EXPECT_TRUE(landsOn(returns("/returns/auth/dashboard"))) << session->currentUrl();
+}
+
+class PageWelcomeNoPopupsTest : public PageTest {
+  protected:
+    PageWelcomeNoPopupsTest() : PageTest(withPopups("absent", false)) {}
+};
+
+TEST_F(PageWelcomeNoPopupsTest, WithoutPopupsTheDashboardButtonIsFreeToClick) {
+    signIn();
+    for (const auto& xpath : {kCoreTable, kAadhaarLink, kContactLink}) {
+        EXPECT_FALSE(present(Locator::xpath(xpath))) << xpath;
+    }
+    session->findElement(Locator::xpath(kDashboardButton)).click();
+    EXPECT_TRUE(landsOn(returns("/returns/auth/dashboard"))) << session->currentUrl();
+}
+
+TEST_F(PageWelcomeNoPopupsTest, AnnualReturnEntryLeadsToTheAnnualDashboardAndItsSearch) {
+    signIn();
+    session->findElement(Locator::css("span[title=\"Annual Return\"]")).click();
+    ASSERT_TRUE(landsOn(returns("/returns2/auth/annualreturn"))) << session->currentUrl();
+    const std::string form = "/html/body/div[2]/div[2]/div/div[2]/div[1]/form/div";
+    session->findElement(Locator::xpath(form + "/div[1]/select")).selectByValue("2023-24");
+    session->findElement(Locator::xpath(form + "/div[2]/button")).click();
+    ASSERT_TRUE(landsOn(returns("/returns2/auth/annualreturn?fin=2023-24")));
+    EXPECT_TRUE(present(Locator::css(".hd[data-ng-if=\"x.return_ty == 'GSTR9'\"]")));
+}
+
+class PageWelcomeHiddenCoreTableTest : public PageTest {
+  protected:
+    PageWelcomeHiddenCoreTableTest() : PageTest(withPopups("hidden", false)) {}
+};
+
+TEST_F(PageWelcomeHiddenCoreTableTest, HiddenFirstPopupIsThereWithItsStyleAlreadyNone) {
+    signIn();
+    EXPECT_EQ(session->findElement(Locator::xpath(kCoreTable)).attribute("style"),
+              "display: none;");
+    session->findElement(Locator::xpath(kDashboardButton)).click();
+    EXPECT_TRUE(landsOn(returns("/returns/auth/dashboard")));
+}
+
+} // namespace
+} // namespace corvath::testing
