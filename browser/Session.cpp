@@ -75,6 +75,10 @@ const std::string& Session::id() const {
     return core_->sessionId();
 }
 
+const std::string& Session::driverUrl() const {
+    return core_->driverUrl();
+}
+
 // Timeouts
 
 void Session::setImplicitWait(std::chrono::milliseconds wait) {

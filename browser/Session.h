@@ -45,6 +45,8 @@ class Session {
     bool isClosed() const;
 
     const std::string& id() const;
+    // "http://127.0.0.1:PORT" of the driver serving the session.
+    const std::string& driverUrl() const;
     // What the driver answered to New Session.
     const nlohmann::json& capabilities() const { return capabilities_; }
 
