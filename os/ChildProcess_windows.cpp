@@ -1,5 +1,6 @@
 #include "os/ChildProcess.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <mutex>
 #include <utility>
@@ -65,33 +66,47 @@ bool sameName(const std::wstring& a, const std::wstring& b) {
                                   static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
+std::wstring nameOf(const std::wstring& entry) {
+    // Entries such as "=C:=C:\\dir" start with '=': the name runs to the second one.
+    return entry.substr(0, entry.find(L'=', 1));
+}
+
 // An environment block for CreateProcessW: this process's variables with the
-// overrides applied (names compare without case, as Windows does).
+// overrides applied (names compare without case, as Windows does), sorted by
+// name as Windows expects of a block it is handed.
 std::vector<wchar_t>
 environmentBlock(const std::vector<std::pair<std::string, std::string>>& overrides) {
     std::vector<std::pair<std::wstring, std::wstring>> wideOverrides;
     for (const auto& [key, value] : overrides)
         wideOverrides.emplace_back(widen(key), widen(value));
 
-    std::vector<wchar_t> block;
+    std::vector<std::wstring> entries;
     if (wchar_t* strings = ::GetEnvironmentStringsW()) {
         for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
-            const std::wstring text(entry);
-            // Entries such as "=C:=C:\\dir" start with '=': keep them as they are.
-            const size_t equals = text.find(L'=', 1);
-            const std::wstring name = text.substr(0, equals);
+            std::wstring text(entry);
+            const std::wstring name = nameOf(text);
             bool replaced = false;
             for (const auto& over : wideOverrides)
                 replaced = replaced || sameName(over.first, name);
             if (!replaced)
-                block.insert(block.end(), text.c_str(), text.c_str() + text.size() + 1);
+                entries.push_back(std::move(text));
         }
         ::FreeEnvironmentStringsW(strings);
     }
-    for (const auto& [key, value] : wideOverrides) {
-        const std::wstring text = key + L"=" + value;
-        block.insert(block.end(), text.c_str(), text.c_str() + text.size() + 1);
-    }
+    for (const auto& [key, value] : wideOverrides)
+        entries.push_back(key + L"=" + value);
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        const std::wstring left = nameOf(a);
+        const std::wstring right = nameOf(b);
+        return ::CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
+                                      static_cast<int>(right.size()), TRUE) == CSTR_LESS_THAN;
+    });
+
+    std::vector<wchar_t> block;
+    for (const auto& entry : entries)
+        block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+    if (entries.empty())
+        block.push_back(L'\0'); // an empty block still ends in two terminators
     block.push_back(L'\0');
     return block;
 }

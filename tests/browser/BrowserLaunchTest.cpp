@@ -113,6 +113,22 @@ TEST(BrowserLaunchTest, QuitFromAnotherThreadEndsAnOperationUnderWay) {
 // Which stage of the launch is under way when cancel() comes.
 enum class Stage { BeforeLaunch, DriverRunning, BrowserRunning };
 
+const char* stageName(Stage stage) {
+    switch (stage) {
+    case Stage::BeforeLaunch:
+        return "BeforeLaunch";
+    case Stage::DriverRunning:
+        return "DriverRunning";
+    case Stage::BrowserRunning:
+        return "BrowserRunning";
+    }
+    return "";
+}
+
+void PrintTo(Stage stage, std::ostream* out) {
+    *out << stageName(stage);
+}
+
 class CancelLaunchTest : public ::testing::TestWithParam<Stage> {};
 
 TEST_P(CancelLaunchTest, CancelEndsEverythingAndTheLaunchFails) {
@@ -142,16 +158,6 @@ TEST_P(CancelLaunchTest, CancelEndsEverythingAndTheLaunchFails) {
 INSTANTIATE_TEST_SUITE_P(Stages, CancelLaunchTest,
                          ::testing::Values(Stage::BeforeLaunch, Stage::DriverRunning,
                                            Stage::BrowserRunning),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case Stage::BeforeLaunch:
-                                 return "BeforeLaunch";
-                             case Stage::DriverRunning:
-                                 return "DriverRunning";
-                             case Stage::BrowserRunning:
-                                 return "BrowserRunning";
-                             }
-                             return "";
-                         });
+                         [](const auto& info) { return stageName(info.param); });
 
 } // namespace
