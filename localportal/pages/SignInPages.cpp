@@ -25,7 +25,9 @@ constexpr std::string_view kSignInPane = R"~(<div class="page-title"><h2>Login</
     <div class="panel-body">
      <div class="alert-holder">
       <div class="alert-inner">
-       <div id="alertSlot"></div>
+       <div class="alert-row">
+        <div id="alertSlot"></div>
+       </div>
       </div>
      </div>
      <form id="loginForm" autocomplete="off" novalidate>
