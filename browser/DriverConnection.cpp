@@ -58,8 +58,8 @@ DriverConnection::DriverConnection(std::string baseUrl, Timeouts timeouts)
         throw TransportError("cannot create an HTTP handle for the driver");
     CURL* h = curl_->handle;
     curl_->headers = curl_slist_append(curl_->headers, "Content-Type: application/json");
-    // curl would otherwise announce bodies above 1 KiB with "Expect: 100-continue"
-    // and wait for the driver's interim answer.
+    // curl would otherwise announce large bodies (a typed text, a script) with
+    // "Expect: 100-continue" and wait for an interim answer first.
     curl_->headers = curl_slist_append(curl_->headers, "Expect:");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, curl_->headers);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);

@@ -126,7 +126,7 @@ class RecordingDriver {
 TEST(DriverConnectionTest, OneKeepAliveConnectionForAllCommands) {
     RecordingDriver driver;
     DriverConnection connection(driver.url());
-    const std::string big(5000, 'x'); // would make curl send "Expect: 100-continue"
+    const std::string big(2 << 20, 'x'); // curl sends "Expect: 100-continue" above 1 MiB
     EXPECT_EQ(connection.post("/session/s/value", {{"text", big}})["size"].get<size_t>(),
               nlohmann::json({{"text", big}}).dump().size());
     connection.get("/session/s/url");
