@@ -15,9 +15,13 @@ std::optional<FileLocations> FileLocations::fromEnvironment() {
     return FileLocations(*profile);
 }
 
-std::filesystem::path FileLocations::settingsFile() const { return dataFolder_ / "config.env"; }
+std::filesystem::path FileLocations::settingsFile() const {
+    return dataFolder_ / "config.env";
+}
 
-std::filesystem::path FileLocations::loginFile() const { return dataFolder_ / "Login2.txt"; }
+std::filesystem::path FileLocations::loginFile() const {
+    return dataFolder_ / "Login2.txt";
+}
 
 std::filesystem::path FileLocations::downloadFolder(const std::string& moduleType) const {
     return dataFolder_ / (toUpper(moduleType) + "_PDF");

@@ -17,7 +17,9 @@ enum class Handover { Pending, Running, Abandoned };
 GuiThread::GuiThread(QObject* guiContext, const std::atomic<bool>& closing)
     : guiContext_(guiContext), closing_(closing) {}
 
-bool GuiThread::isCurrent() const { return QThread::currentThread() == guiContext_->thread(); }
+bool GuiThread::isCurrent() const {
+    return QThread::currentThread() == guiContext_->thread();
+}
 
 void GuiThread::run(const std::function<void()>& operation) const {
     if (isCurrent()) {

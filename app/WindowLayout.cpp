@@ -7,8 +7,8 @@ namespace corvath {
 
 std::string windowTitleFor(const std::optional<std::string>& moduleType) {
     static const std::map<std::string, std::string> titles = {
-        {"gstr1", "GST - 1 PDF"},  {"gstr2a", "GST - 2A PDF"}, {"gstr2b", "GST - 2B PDF"},
-        {"gstr3b", "GST - 3B PDF"}, {"gstr9", "GST - 9 PDF"},  {"drc3", "DRC-3 PDF"},
+        {"gstr1", "GST - 1 PDF"},   {"gstr2a", "GST - 2A PDF"}, {"gstr2b", "GST - 2B PDF"},
+        {"gstr3b", "GST - 3B PDF"}, {"gstr9", "GST - 9 PDF"},   {"drc3", "DRC-3 PDF"},
     };
     if (moduleType) {
         if (auto found = titles.find(*moduleType); found != titles.end())
@@ -18,8 +18,8 @@ std::string windowTitleFor(const std::optional<std::string>& moduleType) {
 }
 
 std::string WindowGeometry::text() const {
-    return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(left) +
-           "+" + std::to_string(top);
+    return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(left) + "+" +
+           std::to_string(top);
 }
 
 WindowGeometry centredGeometry(int screenWidth, int screenHeight) {

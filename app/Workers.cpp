@@ -19,7 +19,7 @@ void Workers::start(const std::string& name, std::function<void()> body) {
         } catch (const std::exception& failure) {
             if (!closing_)
                 std::cerr << "Exception in thread " << name << ":\n"
-                      << typeid(failure).name() << ": " << failure.what() << std::endl;
+                          << typeid(failure).name() << ": " << failure.what() << std::endl;
         } catch (...) {
             if (!closing_)
                 std::cerr << "Exception in thread " << name << ": unknown failure" << std::endl;

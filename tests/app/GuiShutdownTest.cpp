@@ -1,7 +1,7 @@
-#include "app/GUI.h"
-#include "app/MainWindow.h"
 #include "OurProcesses.h"
 #include "TempFolder.h"
+#include "app/GUI.h"
+#include "app/MainWindow.h"
 #include "browser/Session.h"
 
 #include <QTimer>
@@ -23,8 +23,11 @@ namespace {
 AppContext realContext(const TempFolder& profile, std::ostream& out) {
     Settings settings;
     settings.chromeDriverPath = CHROMEDRIVER_EXECUTABLE;
-    settings.chromeExtraArgs = {"--no-sandbox", "--disable-background-networking",
-                                "--disable-component-update", "--no-first-run", "--disable-gpu",
+    settings.chromeExtraArgs = {"--no-sandbox",
+                                "--disable-background-networking",
+                                "--disable-component-update",
+                                "--no-first-run",
+                                "--disable-gpu",
                                 "--disable-dev-shm-usage"};
     portal::PortalHosts hosts;
     // Nothing listens there: the browser starts, the first page fails to load.

@@ -1,8 +1,8 @@
+#include "TempFolder.h"
 #include "app/GUI.h"
 #include "app/MainWindow.h"
 #include "app/WindowLayout.h"
 #include "browser/LaunchGuard.h"
-#include "TempFolder.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -56,7 +56,9 @@ struct GuiHarness {
         context.out = &out;
         context.fetchVersion = [] { return std::string("120.0.6099.130"); };
         context.startBrowser = browser.starter();
-        context.showErrorBox = [this](QWidget*, const QString& text) { errorBoxes.push_back(text); };
+        context.showErrorBox = [this](QWidget*, const QString& text) {
+            errorBoxes.push_back(text);
+        };
         return context;
     }
 
@@ -83,7 +85,9 @@ void waitForWorkers(const GUI& gui) {
     ASSERT_EQ(gui.workers.running(), 0);
 }
 
-bool statusDisplayBuilt(GUI& gui) { return gui.versionLabel != nullptr; }
+bool statusDisplayBuilt(GUI& gui) {
+    return gui.versionLabel != nullptr;
+}
 
 TEST(MainWindow, MissingLoginFileShowsTheBoxAndStartsNoBrowser) {
     GuiHarness harness;
@@ -182,12 +186,14 @@ TEST(MainWindow, ProgressFromAWorkerEndsExactlyAtOneHundred) {
             gui.setPeriodText("2023-24 - March");
             done = true;
         });
-        whenThenClose(gui, [&done](GUI&) { return done.load(); }, [&](GUI& gui) {
-            shownAtEnd = gui.progressBar->value();
-            totalAtEnd = gui.progress();
-            EXPECT_EQ(gui.periodLabel->text(), "2023-24 - March");
-            EXPECT_EQ(gui.periodLabel->pos(), QPoint(230, 183));
-        });
+        whenThenClose(
+            gui, [&done](GUI&) { return done.load(); },
+            [&](GUI& gui) {
+                shownAtEnd = gui.progressBar->value();
+                totalAtEnd = gui.progress();
+                EXPECT_EQ(gui.periodLabel->text(), "2023-24 - March");
+                EXPECT_EQ(gui.periodLabel->pos(), QPoint(230, 183));
+            });
     };
     auto* gui = new GUI(std::move(context));
     EXPECT_EQ(shownAtEnd, 100);

@@ -84,7 +84,9 @@ TEST(Program, TerminateSignalQuitsTheBrowserAndEnds) {
 
     const std::string log = readFile(output);
     EXPECT_TRUE(std::regex_search(
-        log, std::regex(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3}\] \[DEBUG\] - Corvath Version=27\.10\.24\n)")))
+        log,
+        std::regex(
+            R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3}\] \[DEBUG\] - Corvath Version=27\.10\.24\n)")))
         << log;
     EXPECT_TRUE(std::filesystem::is_directory(profile.path() / "Torvane" / "GSTR3B_PDF"));
 }

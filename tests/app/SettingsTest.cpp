@@ -1,7 +1,7 @@
-#include "app/FileLocations.h"
 #include "app/Settings.h"
-#include "app/SettingsFile.h"
 #include "TempFolder.h"
+#include "app/FileLocations.h"
+#include "app/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +53,12 @@ TEST(SettingsText, ReadsKeyValueLinesAndSkipsTheRest) {
                                             "no equals sign\n"
                                             "=novalue\n"
                                             "DUP=1\nDUP=2\n");
-    const std::map<std::string, std::string> expected = {
-        {"CHROME_DRIVER_PATH", "/opt/driver"},
-        {"DEBUG_HEADLESS", "false"},
-        {"QUOTED", "a b"},
-        {"SINGLE", "x=y"},
-        {"EMPTY", ""},
-        {"DUP", "2"}};
+    const std::map<std::string, std::string> expected = {{"CHROME_DRIVER_PATH", "/opt/driver"},
+                                                         {"DEBUG_HEADLESS", "false"},
+                                                         {"QUOTED", "a b"},
+                                                         {"SINGLE", "x=y"},
+                                                         {"EMPTY", ""},
+                                                         {"DUP", "2"}};
     EXPECT_EQ(settings, expected);
 }
 
@@ -85,7 +84,7 @@ struct HeadlessCase {
 };
 
 TEST(Settings, DebugHeadlessDecidesVisibility) {
-    const HeadlessCase cases[] = {{std::nullopt, true}, {"", true},     {"true", true},
+    const HeadlessCase cases[] = {{std::nullopt, true}, {"", true},      {"true", true},
                                   {"false", false},     {"TRUE", false}, {"1", false}};
     for (const auto& c : cases) {
         ScopedEnvironment environment;
@@ -97,8 +96,8 @@ TEST(Settings, DebugHeadlessDecidesVisibility) {
 
 TEST(Settings, DriverPathDefaultsToTheProgramFoldersParent) {
     ScopedEnvironment environment;
-    for (const std::optional<std::string>& unsetOrEmpty : {std::optional<std::string>(),
-                                                           std::optional<std::string>("")}) {
+    for (const std::optional<std::string>& unsetOrEmpty :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
         environment.set("CHROME_DRIVER_PATH", unsetOrEmpty);
         EXPECT_EQ(Settings::fromEnvironment("/opt/corvath/bin").chromeDriverPath,
                   std::filesystem::path("/opt/corvath/"));

@@ -23,8 +23,8 @@ TEST(DebugLog, LineCarriesLocalTimeWithMillisecondsLevelAndMessage) {
     local.tm_min = 7;
     local.tm_sec = 3;
     local.tm_isdst = -1;
-    const auto when = std::chrono::system_clock::from_time_t(std::mktime(&local)) +
-                      std::chrono::milliseconds(42);
+    const auto when =
+        std::chrono::system_clock::from_time_t(std::mktime(&local)) + std::chrono::milliseconds(42);
     EXPECT_EQ(DebugLog::formatLine(when, "Corvath Version=27.10.24"),
               "[2024-01-05 09:07:03,042] [DEBUG] - Corvath Version=27.10.24");
 }
@@ -41,7 +41,8 @@ TEST(DebugLog, LinesFromManyThreadsStayWhole) {
     for (auto& thread : threads)
         thread.join();
     std::istringstream lines(out.str());
-    const std::regex shape(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3}\] \[DEBUG\] - thread \d line \d+)");
+    const std::regex shape(
+        R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3}\] \[DEBUG\] - thread \d line \d+)");
     int count = 0;
     for (std::string line; std::getline(lines, line); ++count)
         ASSERT_TRUE(std::regex_match(line, shape)) << line;
@@ -50,9 +51,9 @@ TEST(DebugLog, LinesFromManyThreadsStayWhole) {
 
 TEST(WindowTitle, FollowsTheModuleType) {
     const std::pair<std::optional<std::string>, std::string> cases[] = {
-        {"gstr1", "GST - 1 PDF"},  {"gstr2a", "GST - 2A PDF"}, {"gstr2b", "GST - 2B PDF"},
-        {"gstr3b", "GST - 3B PDF"}, {"gstr9", "GST - 9 PDF"},  {"drc3", "DRC-3 PDF"},
-        {"cmp08", "GST - PDF"},    {"", "GST - PDF"},         {std::nullopt, "GST - PDF"},
+        {"gstr1", "GST - 1 PDF"},   {"gstr2a", "GST - 2A PDF"}, {"gstr2b", "GST - 2B PDF"},
+        {"gstr3b", "GST - 3B PDF"}, {"gstr9", "GST - 9 PDF"},   {"drc3", "DRC-3 PDF"},
+        {"cmp08", "GST - PDF"},     {"", "GST - PDF"},          {std::nullopt, "GST - PDF"},
         {"GSTR1", "GST - PDF"}};
     for (const auto& [moduleType, title] : cases)
         EXPECT_EQ(windowTitleFor(moduleType), title) << moduleType.value_or("<none>");
