@@ -64,8 +64,10 @@ TEST_F(PageSignInTest, SignInSetsSessionCookiesThatTheApiAccepts) {
 
     EXPECT_EQ(after.status, 200);
     const auto reply = nlohmann::json::parse(after.body, nullptr, false);
-    EXPECT_EQ(reply.value("status", 0), 1) << after.body;
-    EXPECT_NE(before.body, after.body);
+    ASSERT_TRUE(reply.is_object()) << after.body;
+    EXPECT_EQ(reply.value("gstin", ""), kGstin);
+    // The same request without the browser's cookies is refused.
+    EXPECT_EQ(before.body.find(kGstin), std::string::npos) << before.body;
     // The cookies reach every path of the portal.
     for (const auto& cookie : cookies) {
         EXPECT_EQ(cookie.value("path", ""), "/") << cookie.dump();
