@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -193,13 +194,16 @@ std::optional<DocumentFound> findDocument(const ScenarioStore& scenario, const s
     return std::nullopt;
 }
 
-void streamSynthetic(httplib::Response& res, std::uint64_t size) {
+void streamSynthetic(httplib::Response& res, std::uint64_t size, std::size_t dropAfter) {
     const SyntheticPdf pdf(size);
     auto buffer = std::make_shared<std::vector<char>>(256 * 1024);
     res.set_content_provider(
         static_cast<std::size_t>(size), "application/pdf",
-        [pdf, buffer](std::size_t offset, std::size_t wanted, httplib::DataSink& sink) {
-            const auto piece = std::min(wanted, buffer->size());
+        [pdf, buffer, dropAfter](std::size_t offset, std::size_t wanted, httplib::DataSink& sink) {
+            if (offset >= dropAfter) {
+                return false; // httplib closes the connection
+            }
+            const auto piece = std::min({wanted, buffer->size(), dropAfter - offset});
             pdf.fill(offset, buffer->data(), piece);
             return sink.write(buffer->data(), piece);
         });
@@ -224,12 +228,15 @@ void downloadDocument(ScenarioStore& scenario, const httplib::Request& req,
     }
     res.set_header("Content-Disposition", "attachment; filename=\"" + id + ".pdf\"");
     const auto& document = found->document;
+    // A document may break off after so many bytes, as a download whose
+    // connection drops does.
+    const auto dropAfter = document.value("drop_after", std::numeric_limits<std::size_t>::max());
     if (auto size = document.find("size"); size != document.end() && size->is_number_unsigned()) {
-        streamSynthetic(res, size->get<std::uint64_t>());
+        streamSynthetic(res, size->get<std::uint64_t>(), dropAfter);
     } else if (auto text = document.find("text"); text != document.end() && text->is_string()) {
-        sendUntouched(res, text->get<std::string>(), "application/pdf", std::string::npos);
+        sendUntouched(res, text->get<std::string>(), "application/pdf", dropAfter);
     } else {
-        sendUntouched(res, minimalPdf(found->title), "application/pdf", std::string::npos);
+        sendUntouched(res, minimalPdf(found->title), "application/pdf", dropAfter);
     }
 }
 

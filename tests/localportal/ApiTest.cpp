@@ -29,7 +29,10 @@ json smallScenario() {
              {"arn", "AD290723000002B"},
              {"documents", {{{"id", "D3"}, {"docName", "three.pdf"}, {"hash", "H3"}}}}},
             {{"date", "31/03/2024"}, {"arn", "AD290324000003C"}, {"documents", json::array()}}}}}},
-        {"documents", {{"big", {{"size", 3000000}}}, {"note", {{"text", "plain"}}}}},
+        {"documents",
+         {{"big", {{"size", 3000000}}},
+          {"note", {{"text", "plain"}}},
+          {"cut", {{"size", 3000000}, {"drop_after", 1000000}}}}},
     };
 }
 
@@ -196,6 +199,11 @@ TEST_F(ApiTest, SizedDocumentStreamsItsExactLength) {
     EXPECT_EQ(first.body.substr(first.body.size() - 6), "%%EOF\n");
     EXPECT_EQ(download("docId=big&arn=other").body, first.body);
     EXPECT_EQ(download("docId=note&arn=x").body, "plain");
+
+    const auto cut = download("docId=cut&arn=x");
+    EXPECT_EQ(cut.code, CURLE_PARTIAL_FILE);
+    EXPECT_EQ(cut.header("Content-Length"), "3000000");
+    EXPECT_EQ(cut.body, first.body.substr(0, 1000000));
 }
 
 TEST_F(ApiTest, FurtherEndpointsAnswerOnTheirHostWithTheEnvelope) {
