@@ -190,6 +190,24 @@ TEST_F(ApiTest, EncryptedIdsAndDocumentDownload) {
     }
 }
 
+TEST_F(ApiTest, AScenarioSwitchChangesCasesHashesAndDocumentsAtOnce) {
+    auto scenario = smallScenario();
+    auto& moved = scenario["drc03"]["cases"][0];
+    moved["date"] = "15/10/2023";
+    moved["documents"][0]["hash"] = "NEWHASH";
+    moved["documents"][0]["text"] = "%PDF-1.4 second";
+    portal.setScenario(scenario);
+
+    EXPECT_EQ(searchCases("01/04/2023", "30/06/2023"), json::array());
+    const auto third = searchCases("01/10/2023", "31/12/2023");
+    ASSERT_EQ(third.size(), 1u);
+    EXPECT_EQ(third[0]["arn"], "AD290623000001A");
+    EXPECT_EQ(postJson(services("/litserv/auth/api/usr/getEncrypDocIds"),
+                       {{"arn", "AD290623000001A"}, {"docIdList", {"D1"}}}),
+              (json{{"D1", "NEWHASH"}}));
+    EXPECT_EQ(download("docId=D1&arn=AD290623000001A&eh=NEWHASH").body, "%PDF-1.4 second");
+}
+
 TEST_F(ApiTest, SizedDocumentStreamsItsExactLength) {
     const auto first = download("docId=big&arn=any");
     ASSERT_EQ(first.code, CURLE_OK);
