@@ -33,7 +33,7 @@ constexpr std::string_view kSignInPane = R"~(<div class="page-title"><h2>Login</
      <form id="loginForm" autocomplete="off" novalidate>
       <p class="mandatory">* indicates mandatory fields</p>
       <p class="field"><label for="username">Username*</label>
-       <input type="text" id="username" name="user_name" maxlength="15" placeholder="Enter Username"></p>
+       <input type="text" id="username" name="user_name" placeholder="Enter Username"></p>
       <p class="field"><label for="user_pass">Password*</label>
        <input type="password" id="user_pass" name="user_pass" placeholder="Enter Password"></p>
       <p class="field"><label for="captcha">Type the characters as displayed below*</label>

@@ -92,6 +92,11 @@ struct OutcomeCase {
     bool captchaError;   // span.err shows
 };
 
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const OutcomeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class PageSignInOutcomeTest : public PageTest, public ::testing::WithParamInterface<OutcomeCase> {
   protected:
     PageSignInOutcomeTest() : PageTest(scenarioFor(GetParam())) {}
