@@ -246,12 +246,24 @@ void API::getDRC_document(const Param& arn, const Param& doc_id, const Param& eh
         return;
     }
     const auto folder = dataFolder_ / "DRC03_PDF";
-    std::filesystem::create_directories(folder);
-    DocumentFile file(folder / (*doc_id + ".pdf"));
+    // The folder and the file come into being once the portal answers, so a
+    // request that fails to connect leaves nothing behind.
+    std::optional<DocumentFile> file;
+    const auto open = [&] {
+        if (!file) {
+            std::filesystem::create_directories(folder);
+            file.emplace(folder / (*doc_id + ".pdf"));
+        }
+    };
     session_.stream(
         withQuery(DRC_PDF, {{"docId", doc_id}, {"arn", arn}, {"eh", ehash}}),
-        [&file](std::string_view piece) { file.write(piece); }, documentPieceSize);
-    file.commit();
+        [&](std::string_view piece) {
+            open();
+            file->write(piece);
+        },
+        documentPieceSize);
+    open(); // an empty body still gives its (empty) file
+    file->commit();
 }
 
 // --- Further operations ---
@@ -314,7 +326,8 @@ bool API::getGSTR3BInfo(const Param& return_period) {
 
 std::map<std::string, API::Json> API::sectionCounts(const Param& return_period) {
     std::map<std::string, Json> counts;
-    for (const Json& entry : member(getGSTR1TotalSummaryCount(return_period), "sec_count")) {
+    const Json summary = getGSTR1TotalSummaryCount(return_period);
+    for (const Json& entry : member(summary, "sec_count")) {
         counts[textOf(member(entry, "sec_name"), "sec_name")] = member(entry, "proc_cnt");
     }
     return counts;

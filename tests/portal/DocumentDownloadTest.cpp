@@ -1,0 +1,135 @@
+// The DRC-03 document download: where the file goes, what a hostile id or a
+// broken connection leaves behind, and that the body is streamed in small
+// pieces.
+#include "PortalTestBase.h"
+
+#include "portal/CurlSession.h"
+#include "portal/PortalError.h"
+
+#include <algorithm>
+
+using namespace corvath::portal;
+using namespace corvath::portal::testing;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* documentPath = "/downloadhb/download/new";
+
+std::string pdfLikeText(std::size_t size) {
+    std::string text = "%PDF-1.4\n";
+    for (std::size_t i = 0; text.size() < size; ++i) {
+        text += "line " + std::to_string(i) + " of a test document\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+} // namespace
+
+class DocumentDownload : public PortalTest {};
+
+TEST_F(DocumentDownload, CreatesTheMissingFolderAndWritesTheBodyWithoutHashParameter) {
+    useScenario({{"documents", {{"D1", {{"text", "%PDF-1.4 first"}}}}}});
+    const auto dataFolder = data.path() / "profile" / "Torvane";
+    API api(sessionCookies(), hosts(), dataFolder);
+    api.getDRC_document("AD2904230000011", "D1", std::nullopt, "Intimation.pdf");
+
+    EXPECT_EQ(fileText(dataFolder / "DRC03_PDF" / "D1.pdf"), "%PDF-1.4 first");
+    EXPECT_EQ(namesIn(dataFolder / "DRC03_PDF"), std::vector<std::string>{"D1.pdf"});
+    const json entries = journal();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].at("host"), "services");
+    EXPECT_EQ(entries[0].at("path"), documentPath);
+    EXPECT_EQ(entries[0].at("query"), "docId=D1&arn=AD2904230000011");
+}
+
+TEST_F(DocumentDownload, SendsTheHashAndReplacesAnEarlierFile) {
+    useScenario({{"documents", {{"D 2", {{"text", "new copy"}, {"hash", "h/+="}}}}}});
+    writeFile(data.path() / "DRC03_PDF" / "D 2.pdf", "old copy that is longer");
+    auto api = signedInApi();
+    api->getDRC_document("AD1", "D 2", "h/+=", "n");
+    EXPECT_EQ(fileText(data.path() / "DRC03_PDF" / "D 2.pdf"), "new copy");
+    EXPECT_EQ(journal().at(0).at("query"), "docId=D+2&arn=AD1&eh=h%2F%2B%3D");
+    EXPECT_EQ(namesIn(data.path() / "DRC03_PDF"), std::vector<std::string>{"D 2.pdf"});
+}
+
+TEST_F(DocumentDownload, WritesTheBodyOfAnErrorReplyAsItCame) {
+    scriptReplies(documentPath,
+                  json::array({{{"status", 500}, {"raw", "<html>Service unavailable</html>"}}}));
+    auto api = signedInApi();
+    api->getDRC_document("AD1", "D1", "h", "n");
+    EXPECT_EQ(fileText(data.path() / "DRC03_PDF" / "D1.pdf"), "<html>Service unavailable</html>");
+}
+
+TEST_F(DocumentDownload, DecodesCompressedAndLargeBodies) {
+    const std::string text = pdfLikeText(6 * 1024);
+    auto api = signedInApi();
+    for (const char* encoding : {"gzip", "br"}) {
+        SCOPED_TRACE(encoding);
+        scriptReplies(documentPath, json::array({{{"raw", text}, {"encoding", encoding}}}));
+        api->getDRC_document("AD1", "D1", std::nullopt, "n");
+        EXPECT_TRUE(fileText(data.path() / "DRC03_PDF" / "D1.pdf") == text);
+    }
+    useScenario({{"documents", {{"big", {{"size", 5 * 1024 * 1024 + 7}}}}}});
+    api->getDRC_document("AD1", "big", std::nullopt, "n");
+    EXPECT_EQ(std::filesystem::file_size(data.path() / "DRC03_PDF" / "big.pdf"),
+              5u * 1024 * 1024 + 7);
+    EXPECT_EQ(namesIn(data.path() / "DRC03_PDF"), (std::vector<std::string>{"D1.pdf", "big.pdf"}));
+}
+
+TEST_F(DocumentDownload, ABrokenConnectionLeavesNoPartialFileAndKeepsTheEarlierCopy) {
+    const std::string text = pdfLikeText(6 * 1024);
+    const auto folder = data.path() / "DRC03_PDF";
+    writeFile(folder / "kept.pdf", "the earlier complete copy");
+    auto api = signedInApi();
+    for (const char* id : {"kept", "fresh"}) {
+        SCOPED_TRACE(id);
+        scriptReplies(documentPath, json::array({{{"raw", text}, {"drop_after", 2500}}}));
+        try {
+            api->getDRC_document("AD1", std::string(id), std::nullopt, "n");
+            ADD_FAILURE() << "no failure";
+        } catch (const TransportError& error) {
+            EXPECT_EQ(error.kind(), TransportError::Kind::BrokenBody) << error.what();
+        }
+        EXPECT_EQ(fileText(folder / "kept.pdf"), "the earlier complete copy");
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"kept.pdf"});
+    }
+}
+
+TEST_F(DocumentDownload, AnIdThatIsNotAPlainFileNameSendsNothingAndWritesNothing) {
+    const std::optional<std::string> ids[] = {
+        std::nullopt, "",     ".",      "..",   "../D1",     "a/b",
+        "/etc/D1",    "a\\b", "..\\D1", "C:D1", "D1:stream", std::string("D1\0.x", 5),
+    };
+    useScenario({{"documents", {{"D1", {{"text", "x"}}}}}});
+    auto api = signedInApi();
+    for (const auto& id : ids) {
+        SCOPED_TRACE(id.value_or("(no value)"));
+        api->getDRC_document("AD1", id, std::nullopt, "n");
+        EXPECT_TRUE(journal().empty());
+        EXPECT_TRUE(namesIn(data.path()).empty());
+    }
+}
+
+TEST_F(DocumentDownload, TheBodyReachesTheSinkInPiecesOfAtMost1024Bytes) {
+    // A gzip body decodes into pieces larger than the receive buffer; the
+    // sink still sees at most one piece size at a time.
+    const std::string text = pdfLikeText(6 * 1024);
+    scriptReplies(documentPath, json::array({{{"raw", text}, {"encoding", "gzip"}}}));
+    const json cookies = sessionCookies();
+    API api(cookies, hosts(), data.path());
+    CurlSession session(api.headers(), hosts().caFile);
+    std::string received;
+    std::size_t largest = 0;
+    session.stream(
+        api.DRC_PDF + "?docId=D1&arn=AD1",
+        [&](std::string_view piece) {
+            largest = std::max(largest, piece.size());
+            received.append(piece);
+        },
+        1024);
+    EXPECT_TRUE(received == text);
+    EXPECT_LE(largest, 1024u);
+    EXPECT_GT(largest, 0u);
+}

@@ -1,0 +1,85 @@
+#include "PortalTestBase.h"
+
+#include "tests/support/LocalPortalProcess.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace corvath::portal::testing {
+
+namespace {
+
+// One portal for the whole test program, stopped by static destruction.
+std::unique_ptr<corvath::testing::LocalPortalProcess> portal;
+
+} // namespace
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return "(missing " + file.filename().string() + ")";
+    }
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+void PortalTest::SetUpTestSuite() {
+    if (!portal) {
+        portal = std::make_unique<corvath::testing::LocalPortalProcess>(nlohmann::json::object());
+    }
+}
+
+void PortalTest::SetUp() {
+    useScenario(nlohmann::json::object());
+}
+
+void PortalTest::useScenario(const nlohmann::json& scenario) {
+    portal->setScenario(scenario);
+    portal->clearJournal();
+}
+
+void PortalTest::scriptReplies(const std::string& path, const nlohmann::json& replies) {
+    useScenario({{"replies", {{path, replies}}}});
+}
+
+nlohmann::json PortalTest::journal() {
+    return portal->journal();
+}
+
+nlohmann::json PortalTest::handshakes() {
+    return portal->handshakes();
+}
+
+nlohmann::json PortalTest::sessionCookies() {
+    return portal->openSession();
+}
+
+PortalHosts PortalTest::hosts() {
+    return {portal->servicesHost(), portal->returnsHost(), portal->gstr2bHost(),
+            portal->caFile().string()};
+}
+
+std::unique_ptr<API> PortalTest::signedInApi() {
+    return apiWith(sessionCookies());
+}
+
+std::unique_ptr<API> PortalTest::apiWith(const nlohmann::json& cookies) {
+    return std::make_unique<API>(cookies, hosts(), data.path());
+}
+
+} // namespace corvath::portal::testing

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "portal/API.h"
+#include "portal/PortalHosts.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvath::portal::testing {
+
+// The names of everything in a folder (none when it does not exist).
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
+std::string fileText(const std::filesystem::path& file);
+void writeFile(const std::filesystem::path& file, const std::string& text);
+
+// One local portal for the whole test program; each test starts from an
+// empty journal and the scenario it sets.
+class PortalTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+
+    // Replaces the running scenario and empties the journal.
+    void useScenario(const nlohmann::json& scenario);
+    // Scripts the replies of one path (the rest of the scenario as default).
+    void scriptReplies(const std::string& path, const nlohmann::json& replies);
+    nlohmann::json journal();
+    nlohmann::json handshakes();
+    // The cookies of a fresh signed-in session.
+    nlohmann::json sessionCookies();
+    PortalHosts hosts();
+    std::unique_ptr<API> signedInApi();
+    std::unique_ptr<API> apiWith(const nlohmann::json& cookies);
+
+    // The data folder of the API under test.
+    corvath::testing::TempDir data{"corvath-portal-data"};
+};
+
+} // namespace corvath::portal::testing
