@@ -43,9 +43,9 @@ class CurlSession {
     // The decoded body of a POST of `jsonBody` as application/json.
     std::string post(const std::string& url, const std::string& jsonBody);
     // A GET whose decoded body goes to `sink` in pieces of at most
-    // `pieceSize` bytes, as it arrives; nothing is gathered in memory. The
-    // receive buffer is `pieceSize` too. Fails with a BrokenBody
-    // TransportError when fewer bytes arrived than the reply announced.
+    // `pieceSize` bytes, as it arrives; nothing is gathered in memory beyond
+    // libcurl's 16 KiB receive buffer. Fails with a BrokenBody TransportError
+    // when fewer bytes arrived than the reply announced.
     void stream(const std::string& url, const BodySink& sink, std::size_t pieceSize);
 
   private:

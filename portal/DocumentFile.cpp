@@ -9,6 +9,8 @@ namespace corvath::portal {
 
 namespace {
 
+constexpr std::size_t writeBufferSize = 64 * 1024;
+
 std::FILE* createExclusive(const std::filesystem::path& path) {
 #ifdef _WIN32
     return _wfopen(path.c_str(), L"wbx");
@@ -39,6 +41,9 @@ DocumentFile::DocumentFile(std::filesystem::path target) : target_(std::move(tar
         temporary_ = folder / name;
         file_ = createExclusive(temporary_);
         if (file_ != nullptr) {
+            // The body comes in 1 KiB pieces; gathering them into larger
+            // writes keeps the disk from being the bottleneck.
+            std::setvbuf(file_, nullptr, _IOFBF, writeBufferSize);
             return;
         }
         if (errno != EEXIST) {

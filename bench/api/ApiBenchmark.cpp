@@ -1,0 +1,209 @@
+// Measures the portal client against the curl command-line tool on the local
+// portal: (a) a 1 GiB document through getDRC_document, its peak memory
+// growth and throughput; (b) 500 small API requests, the TLS handshakes they
+// cost and their time. Prints a table; exits 1 when a goal is missed.
+#include "portal/API.h"
+#include "tests/support/LocalPortalProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using corvath::portal::API;
+using corvath::portal::PortalHosts;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t documentSize = 1ULL << 30;
+constexpr int smallRequests = 500;
+constexpr int rounds = 5;
+
+long statusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stol(line.substr(std::string(field).size()));
+        }
+    }
+    return -1;
+}
+
+// Resets VmHWM to the current resident size, so the next reading is the peak
+// of what follows.
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// User and system CPU time of this process, or of its finished children.
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double seconds(Clock::duration elapsed) {
+    return std::chrono::duration<double>(elapsed).count();
+}
+
+// Runs curl with its arguments and waits; the cookie travels in a header file,
+// never on the command line.
+double runCurl(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    std::string program = "curl";
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (auto& argument : copies) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
+        throw std::runtime_error("cannot start curl");
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto elapsed = Clock::now() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("curl failed with status " + std::to_string(status));
+    }
+    return seconds(elapsed);
+}
+
+int handshakesOf(const nlohmann::json& counts) {
+    return counts.at("services").get<int>() + counts.at("returns").get<int>() +
+           counts.at("gstr2b").get<int>();
+}
+
+} // namespace
+
+int main() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const nlohmann::json scenario = {{"documents", {{"big", {{"size", documentSize}}}}}};
+    corvath::testing::LocalPortalProcess portal(scenario);
+    corvath::testing::TempDir work("corvath-bench-api");
+    const PortalHosts hosts{portal.servicesHost(), portal.returnsHost(), portal.gstr2bHost(),
+                            portal.caFile().string()};
+    const nlohmann::json cookies = portal.openSession();
+
+    // The same 13 headers for curl, in its header-file form.
+    const auto headerFile = work.path() / "headers.txt";
+    {
+        const API probe(cookies, hosts, work.path());
+        std::ofstream out(headerFile);
+        for (const auto& line : probe.headers()) {
+            out << line << "\n";
+        }
+    }
+    const std::vector<std::string> curlCommon = {"--silent",
+                                                 "--show-error",
+                                                 "--fail-with-body",
+                                                 "--http1.1",
+                                                 "--compressed",
+                                                 "--cacert",
+                                                 portal.caFile().string(),
+                                                 "-H",
+                                                 "@" + headerFile.string()};
+
+    // (a) The document.
+    API api(cookies, hosts, work.path());
+    const auto ourFile = work.path() / "DRC03_PDF" / "big.pdf";
+    const auto curlFile = work.path() / "curl-big.pdf";
+    const std::string documentUrl = api.DRC_PDF + "?docId=big&arn=AD1";
+    // Rounds alternate between curl and the client so that a busy machine
+    // slows both alike; the best round of each counts.
+    double ourBest = 1e9;
+    double curlBest = 1e9;
+    double ourCpu = 1e9;
+    double curlCpu = 1e9;
+    long peakGrowth = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::string> arguments = curlCommon;
+        arguments.insert(arguments.end(), {"-o", curlFile.string(), documentUrl});
+        const double curlCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+        curlBest = std::min(curlBest, runCurl(arguments));
+        curlCpu = std::min(curlCpu, cpuSeconds(RUSAGE_CHILDREN) - curlCpuBefore);
+        std::filesystem::remove(curlFile);
+
+        const long before = statusKilobytes("VmRSS:");
+        resetPeakMemory();
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+        const auto start = Clock::now();
+        api.getDRC_document("AD1", "big", std::nullopt, "big.pdf");
+        ourBest = std::min(ourBest, seconds(Clock::now() - start));
+        ourCpu = std::min(ourCpu, cpuSeconds(RUSAGE_SELF) - cpuBefore);
+        peakGrowth = std::max(peakGrowth, statusKilobytes("VmHWM:") - before);
+        if (std::filesystem::file_size(ourFile) != documentSize) {
+            std::cerr << "the document arrived with a wrong size\n";
+            return 2;
+        }
+        std::filesystem::remove(ourFile);
+    }
+
+    // (b) 500 small requests, each round on a fresh client, against curl's
+    // keep-alive loop over the same addresses in one invocation.
+    const auto config = work.path() / "urls.txt";
+    {
+        std::ofstream out(config);
+        for (int i = 0; i < smallRequests; ++i) {
+            out << "url = \"" << api.ROLE_STATUS << "?rtn_prd=042023&userType=NT\"\n"
+                << "output = \"/dev/null\"\n";
+        }
+    }
+    double ourLoop = 1e9;
+    double curlLoop = 1e9;
+    int ourHandshakes = 0;
+    int curlHandshakes = 0;
+    for (int round = 0; round < rounds; ++round) {
+        int before = handshakesOf(portal.handshakes());
+        std::vector<std::string> arguments = curlCommon;
+        arguments.insert(arguments.end(), {"-K", config.string()});
+        curlLoop = std::min(curlLoop, runCurl(arguments));
+        curlHandshakes = std::max(curlHandshakes, handshakesOf(portal.handshakes()) - before);
+
+        before = handshakesOf(portal.handshakes());
+        const auto start = Clock::now();
+        API loop(cookies, hosts, work.path());
+        for (int i = 0; i < smallRequests; ++i) {
+            loop.getRoleStatus("042023");
+        }
+        ourLoop = std::min(ourLoop, seconds(Clock::now() - start));
+        ourHandshakes = std::max(ourHandshakes, handshakesOf(portal.handshakes()) - before);
+    }
+
+    const double mib = static_cast<double>(documentSize) / (1 << 20);
+    const double throughputRatio = curlBest / ourBest;
+    const double loopRatio = ourLoop / curlLoop;
+    std::printf("%-44s %12s %12s %8s %s\n", "measure", "API", "curl", "ratio", "goal");
+    std::printf("%-44s %12.0f %12.0f %8.2f %s\n", "1 GiB document, MiB/s (best of 5)",
+                mib / ourBest, mib / curlBest, throughputRatio, ">= 0.90 of curl");
+    std::printf("%-44s %12.2f %12.2f %8.2f %s\n", "1 GiB document, CPU seconds (least of 5)",
+                ourCpu, curlCpu, ourCpu / curlCpu, "(for reading)");
+    std::printf("%-44s %12.1f %12s %8s %s\n", "peak resident growth, MiB", peakGrowth / 1024.0, "-",
+                "-", "< 16 MiB");
+    std::printf("%-44s %12.3f %12.3f %8.2f %s\n", "500 role-status requests, s (best of 5)",
+                ourLoop, curlLoop, loopRatio, "<= 1.20 of curl");
+    std::printf("%-44s %12d %12d %8s %s\n", "TLS handshakes per 500 requests (most)", ourHandshakes,
+                curlHandshakes, "-", "1 (one host)");
+
+    const bool met =
+        throughputRatio >= 0.9 && peakGrowth < 16 * 1024 && loopRatio <= 1.2 && ourHandshakes == 1;
+    std::printf("%s\n", met ? "all goals met" : "a goal was missed");
+    curl_global_cleanup();
+    return met ? 0 : 1;
+}
