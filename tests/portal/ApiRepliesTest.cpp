@@ -319,7 +319,7 @@ TEST_F(ApiReplies, EachOperationReadsTheMemberItShouldAndCountsItsRequests) {
                 EXPECT_EQ(error.kind(), *c.failure) << error.what();
             }
         }
-        EXPECT_EQ(journal().size(), c.requests);
+        EXPECT_EQ(journal(c.requests).size(), c.requests);
     }
 }
 

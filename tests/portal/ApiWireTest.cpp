@@ -102,7 +102,7 @@ TEST_F(ApiWire, EveryHostGetsExactlyTheThirteenHeadersAndHost) {
         ignoringFailures([&] { api->getGSTR2B_user_details(); });  // GSTR-2B host, GET
         ignoringFailures([&] { api->getDRC3_folderItems("F1"); }); // services
 
-        const json entries = journal();
+        const json entries = journal(3);
         ASSERT_EQ(entries.size(), 3u);
         EXPECT_EQ(headersOf(entries[0]), expectedHeaders(h, h.returns, c.line));
         EXPECT_EQ(headersOf(entries[1]), expectedHeaders(h, h.gstr2b, c.line));

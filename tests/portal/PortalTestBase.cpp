@@ -3,8 +3,10 @@
 #include "tests/support/LocalPortalProcess.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace corvath::portal::testing {
 
@@ -57,8 +59,14 @@ void PortalTest::scriptReplies(const std::string& path, const nlohmann::json& re
     useScenario({{"replies", {{path, replies}}}});
 }
 
-nlohmann::json PortalTest::journal() {
-    return portal->journal();
+nlohmann::json PortalTest::journal(std::size_t atLeast) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    nlohmann::json entries = portal->journal();
+    while (entries.size() < atLeast && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        entries = portal->journal();
+    }
+    return entries;
 }
 
 nlohmann::json PortalTest::handshakes() {

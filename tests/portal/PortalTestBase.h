@@ -30,7 +30,10 @@ class PortalTest : public ::testing::Test {
     void useScenario(const nlohmann::json& scenario);
     // Scripts the replies of one path (the rest of the scenario as default).
     void scriptReplies(const std::string& path, const nlohmann::json& replies);
-    nlohmann::json journal();
+    // The journal once it holds at least `atLeast` entries: the portal
+    // journals a request with a body only after it has answered it, so the
+    // entry may trail the reply by a moment (waits 5 s at most).
+    nlohmann::json journal(std::size_t atLeast = 0);
     nlohmann::json handshakes();
     // The cookies of a fresh signed-in session.
     nlohmann::json sessionCookies();
