@@ -214,6 +214,16 @@ API::Json API::getReturnPeriod(const Param& period, const Param& fy_month) {
     return nullptr;
 }
 
+API::Param API::asParam(const Json& value) {
+    if (value.is_null()) {
+        return std::nullopt;
+    }
+    if (value.is_string()) {
+        return value.get<std::string>();
+    }
+    return value.dump();
+}
+
 API::Json API::getRoleStatus(const Param& return_period, const Param& user_type) {
     const Json reply = getJson(ROLE_STATUS, {{"rtn_prd", return_period}, {"userType", user_type}});
     if (isNumber(member(reply, "status"), 0)) {

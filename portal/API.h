@@ -93,6 +93,10 @@ class API {
     // in the year entry whose `year` is exactly `period`; null when none
     // matches or the drop-down failed. One drop-down request per call.
     Json getReturnPeriod(const Param& period, const Param& fy_month);
+    // A JSON result as a query parameter: text as it is, null as no value,
+    // any other value as its JSON text (a number 42023 as "42023"). Turns
+    // the result of getReturnPeriod into the period of getRoleStatus.
+    static Param asParam(const Json& value);
     // An empty array when the reply's `status` is the number 0, else `data`'s
     // `user` (the user records with their `returns`).
     Json getRoleStatus(const Param& return_period, const Param& user_type = "NT");

@@ -323,13 +323,27 @@ TEST_F(ApiReplies, EachOperationReadsTheMemberItShouldAndCountsItsRequests) {
     }
 }
 
+TEST_F(ApiReplies, TheFoundPeriodOrItsAbsenceGoesIntoTheRoleStatusQuery) {
+    auto api = signedInApi();
+    for (const auto& [value, query] : {std::pair{R"("042023")", "rtn_prd=042023&userType=NT"},
+                                       std::pair{"42023", "rtn_prd=42023&userType=NT"}}) {
+        useScenario({{"replies",
+                      {{dropDown, json::parse(std::string(R"([{"body": {"data": {"Years": [{"year":
+                          "2023-24", "months": [{"month": "April", "value": )") +
+                                              value + "}]}]}}}]")},
+                       {roleStatus, json::parse(R"([{"body": {"status": 0}}])")}}}});
+        api->getRoleStatus(API::asParam(api->getReturnPeriod("2023-24", "APRIL")));
+        EXPECT_EQ(journal().at(1).at("query"), query);
+    }
+}
+
 TEST_F(ApiReplies, FailedDropDownLeavesTheRolePeriodOutOfTheQuery) {
     auto api = signedInApi();
     scriptReplies(dropDown, json::parse(R"([{"raw": "<html>"}])"));
     const auto period = api->getReturnPeriod("2023-24", "april");
     ASSERT_TRUE(period.is_null());
     scriptReplies(roleStatus, json::parse(R"([{"body": {"status": 0}}])"));
-    api->getRoleStatus(period.is_string() ? API::Param(period.get<std::string>()) : std::nullopt);
+    api->getRoleStatus(API::asParam(period));
     EXPECT_EQ(journal().at(0).at("query"), "userType=NT");
 }
 
