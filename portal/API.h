@@ -110,7 +110,8 @@ class API {
     // name (empty, ".", "..", or holding "/", "\", ":" or NUL), or no id,
     // sends nothing and writes nothing. The file appears under its name only
     // once the whole body has arrived; on failure an earlier file of that
-    // name is left as it was and the failure is thrown.
+    // name is left as it was and the failure is thrown (TransportError, or
+    // std::filesystem::filesystem_error when the file cannot be written).
     void getDRC_document(const Param& arn, const Param& doc_id, const Param& ehash,
                          const Param& doc_name);
 
