@@ -52,7 +52,8 @@ struct AppContext {
     BrowserStarter startBrowser;
     // A modal box titled "Error"; returns when the operator has dismissed it.
     std::function<void(QWidget* parent, const QString& text)> showErrorBox;
-    // Runs on the GUI thread just before the main loop starts.
+    // Runs on the GUI thread once the window is shown, before the sign-in
+    // worker starts and the main loop runs.
     std::function<void(GUI&)> whenWindowReady;
 
     // The real parts: Chrome's version, the ChromeDriver launch, QMessageBox.

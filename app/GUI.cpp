@@ -64,9 +64,9 @@ GUI::GUI(AppContext context)
     applyGeometry();
     mainwindow->show();
 
-    workers.start("mainThread", [this] { doLogin(); });
     if (context_.whenWindowReady)
         context_.whenWindowReady(*this);
+    workers.start("mainThread", [this] { doLogin(); });
     mainLoop_.exec();
 }
 

@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -39,9 +40,16 @@ int main(int argc, char** argv) {
     const auto programFolder = QCoreApplication::applicationDirPath().toStdString();
     auto context =
         AppContext::standard(*locations, Settings::fromEnvironment(programFolder), hosts);
-    context.whenWindowReady = [](GUI& gui) {
-        os::installShutdownRequestHandler([&gui] { gui.on_close(); });
-    };
+    // Ctrl+C and SIGTERM take the window's own way out once the window
+    // exists; before that there is no browser to quit and the program just ends.
+    std::atomic<GUI*> runningGui{nullptr};
+    os::installShutdownRequestHandler([&runningGui] {
+        if (GUI* gui = runningGui.load())
+            gui->on_close();
+        else
+            std::_Exit(130);
+    });
+    context.whenWindowReady = [&runningGui](GUI& gui) { runningGui = &gui; };
 
     // Never destroyed: workers may still be inside it when the main loop has
     // ended, and the process ends at once instead of tearing them down.

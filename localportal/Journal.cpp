@@ -58,4 +58,22 @@ void Journal::clear() {
     entries_.clear();
 }
 
+void Journal::recordFromHandler(const std::string& host, const httplib::Request& request) {
+    {
+        std::lock_guard lock(mutex_);
+        recordedByHandler_.insert(&request);
+    }
+    record(host, request);
+}
+
+void Journal::recordIfNotYet(const std::string& host, const httplib::Request& request) {
+    {
+        std::lock_guard lock(mutex_);
+        if (recordedByHandler_.erase(&request) > 0) {
+            return;
+        }
+    }
+    record(host, request);
+}
+
 } // namespace localportal

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,23 @@ namespace localportal {
 class Journal {
   public:
     void record(const std::string& host, const httplib::Request& request);
+
+    // A request with a body is only readable once its handler runs. The
+    // handler records it before answering, so a client that has its reply
+    // finds the request in the journal; the logger, which runs after every
+    // request, records those no handler took (recordIfNotYet).
+    void recordFromHandler(const std::string& host, const httplib::Request& request);
+    void recordIfNotYet(const std::string& host, const httplib::Request& request);
     nlohmann::json entries() const;
     void clear();
 
   private:
     mutable std::mutex mutex_;
     std::vector<nlohmann::json> entries_;
+    // Requests being answered that a handler recorded already. httplib keeps
+    // each connection's request in one place on its worker's stack, so the
+    // address tells the logger's call for that request apart from others.
+    std::set<const httplib::Request*> recordedByHandler_;
 };
 
 } // namespace localportal

@@ -108,9 +108,8 @@ void PortalServers::configureHost(Host host) {
     // httplib reads a request's body only after the pre-routing handler, and
     // only for the methods that carry one. So requests without a body are
     // journaled and answered (refusal, script) before routing; those with a
-    // body are answered by answerEarly() in the handlers once the body is
-    // read, and journaled by the logger, which sees every request with its
-    // body once it has been answered.
+    // body are journaled and answered by answerEarly() in the handlers once
+    // the body is read, and the logger journals any that no handler took.
     server.set_pre_routing_handler(
         [this, role](const httplib::Request& req, httplib::Response& res) {
             if (carriesBody(req)) {
@@ -122,11 +121,12 @@ void PortalServers::configureHost(Host host) {
         });
     server.set_logger([this, role](const httplib::Request& req, const httplib::Response&) {
         if (carriesBody(req)) {
-            journal_.record(role, req);
+            journal_.recordIfNotYet(role, req);
         }
     });
 
-    const EarlyAnswer early = [this](const httplib::Request& req, httplib::Response& res) {
+    const EarlyAnswer early = [this, role](const httplib::Request& req, httplib::Response& res) {
+        journal_.recordFromHandler(role, req);
         return answerEarly(req, res);
     };
     switch (host) {
@@ -163,10 +163,11 @@ bool PortalServers::answerEarly(const httplib::Request& req, httplib::Response& 
     return true;
 }
 
-void PortalServers::registerFallbacks(httplib::Server& server) {
+void PortalServers::registerFallbacks(httplib::Server& server, const std::string& role) {
     // Requests with a body that no handler serves still get their script, or
     // the refusal, before the 404.
-    auto fallback = [this](const httplib::Request& req, httplib::Response& res) {
+    auto fallback = [this, role](const httplib::Request& req, httplib::Response& res) {
+        journal_.recordFromHandler(role, req);
         if (!answerEarly(req, res)) {
             res.status = 404;
         }
@@ -240,8 +241,8 @@ PortNumbers PortalServers::start(const PortNumbers& wanted) {
                   PortalPorts{ports.services, ports.returns, ports.gstr2b});
 #endif
     // Last, so that every other handler comes first.
-    for (auto& host : hosts_) {
-        registerFallbacks(*host);
+    for (Host host : {Services, Returns, Gstr2b}) {
+        registerFallbacks(*hosts_[host], roleName(host));
     }
 
     std::vector<httplib::Server*> all = {hosts_[Services].get(), hosts_[Returns].get(),

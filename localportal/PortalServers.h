@@ -56,7 +56,7 @@ class PortalServers {
 
     void configureHost(Host host);
     void registerControl();
-    void registerFallbacks(httplib::Server& server);
+    void registerFallbacks(httplib::Server& server, const std::string& role);
     // Refuses a request to the API without a session, or answers it with its
     // scripted reply; false when the request's own handler is to answer.
     bool answerEarly(const httplib::Request& req, httplib::Response& res);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -71,10 +72,21 @@ TEST(Program, TerminateSignalQuitsTheBrowserAndEnds) {
     const auto output = profile.path() / "stdout.txt";
     const pid_t program = startProgram(profile, output);
 
-    // ChromeDriver and Chrome up.
-    for (int i = 0; i < 300 && marker.marked().size() < 3; ++i)
+    // ChromeDriver and Chrome up (the program asks Chrome for its version
+    // first, so a Chrome process alone does not tell).
+    const auto browserRunning = [&marker] {
+        const auto marked = marker.marked();
+        const bool driver = std::any_of(marked.begin(), marked.end(), [](int pid) {
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            return name == "chromedriver";
+        });
+        return driver && marked.size() >= 3;
+    };
+    for (int i = 0; i < 300 && !browserRunning(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_GE(marker.marked().size(), 3u) << "program, ChromeDriver and Chrome";
+    ASSERT_TRUE(browserRunning()) << "program, ChromeDriver and Chrome";
 
     ::kill(program, SIGTERM);
     EXPECT_EQ(waitForExit(program, std::chrono::seconds(30)), 0);
