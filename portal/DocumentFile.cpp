@@ -1,6 +1,7 @@
 #include "portal/DocumentFile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <string>
 #include <system_error>
@@ -41,9 +42,8 @@ DocumentFile::DocumentFile(std::filesystem::path target) : target_(std::move(tar
         temporary_ = folder / name;
         file_ = createExclusive(temporary_);
         if (file_ != nullptr) {
-            // The body comes in 1 KiB pieces; gathering them into larger
-            // writes keeps the disk from being the bottleneck.
-            std::setvbuf(file_, nullptr, _IOFBF, writeBufferSize);
+            std::setvbuf(file_, nullptr, _IONBF, 0);
+            buffer_.resize(writeBufferSize);
             return;
         }
         if (errno != EEXIST) {
@@ -62,12 +62,28 @@ DocumentFile::~DocumentFile() {
 }
 
 void DocumentFile::write(std::string_view piece) {
-    if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) {
+    if (buffered_ + piece.size() > buffer_.size()) {
+        flushBuffer();
+    }
+    if (piece.size() >= buffer_.size()) {
+        if (std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) {
+            fail("cannot write", temporary_, errno);
+        }
+        return;
+    }
+    std::memcpy(buffer_.data() + buffered_, piece.data(), piece.size());
+    buffered_ += piece.size();
+}
+
+void DocumentFile::flushBuffer() {
+    if (buffered_ > 0 && std::fwrite(buffer_.data(), 1, buffered_, file_) != buffered_) {
         fail("cannot write", temporary_, errno);
     }
+    buffered_ = 0;
 }
 
 void DocumentFile::commit() {
+    flushBuffer();
     const bool flushed = std::fflush(file_) == 0;
     const int flushError = errno;
     const bool closed = std::fclose(file_) == 0;

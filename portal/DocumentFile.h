@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace corvath::portal {
 
@@ -28,10 +29,16 @@ class DocumentFile {
 
   private:
     void close();
+    void flushBuffer();
 
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::FILE* file_ = nullptr;
+    // The pieces arrive small (1 KiB); they are gathered here and reach the
+    // file in large writes. stdio's own buffering costs a lock and a call per
+    // piece, a quarter of the download's CPU time.
+    std::vector<char> buffer_;
+    std::size_t buffered_ = 0;
     bool committed_ = false;
 };
 
