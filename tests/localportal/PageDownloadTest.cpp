@@ -34,9 +34,24 @@ class PageDownloadTest : public PageTest {
     std::filesystem::path saved(const std::string& name) const {
         return home.downloadFolder() / name;
     }
+    // Chrome may put an empty file under the final name while the bytes
+    // still go to a ".crdownload" file beside it: a download has arrived once
+    // the name holds bytes and nothing is in flight.
     bool arrives(const std::string& name) {
-        return eventually([&] { return std::filesystem::exists(saved(name)); },
-                          std::chrono::seconds(30));
+        return eventually(
+            [&] {
+                std::error_code error;
+                if (std::filesystem::file_size(saved(name), error) == 0 || error) {
+                    return false;
+                }
+                for (const auto& file : downloads()) {
+                    if (file.extension() == ".crdownload") {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            std::chrono::seconds(30));
     }
     bool journalHas(const std::string& path) {
         return eventually([&] {
