@@ -7,7 +7,28 @@
 #include <thread>
 #include <typeinfo>
 
+#if defined(__GNUG__)
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#endif
+
 namespace corvath {
+
+namespace {
+// The failure's type as its source names it, for the report on standard error.
+std::string typeNameOf(const std::exception& failure) {
+    const char* raw = typeNameOf(failure);
+#if defined(__GNUG__)
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> readable(
+        abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+    if (status == 0 && readable)
+        return readable.get();
+#endif
+    return raw;
+}
+} // namespace
 
 void Workers::start(const std::string& name, std::function<void()> body) {
     ++running_;
@@ -19,7 +40,7 @@ void Workers::start(const std::string& name, std::function<void()> body) {
         } catch (const std::exception& failure) {
             if (!closing_)
                 std::cerr << "Exception in thread " << name << ":\n"
-                          << typeid(failure).name() << ": " << failure.what() << std::endl;
+                          << typeNameOf(failure) << ": " << failure.what() << std::endl;
         } catch (...) {
             if (!closing_)
                 std::cerr << "Exception in thread " << name << ": unknown failure" << std::endl;
