@@ -18,7 +18,7 @@ namespace corvath {
 namespace {
 // The failure's type as its source names it, for the report on standard error.
 std::string typeNameOf(const std::exception& failure) {
-    const char* raw = typeNameOf(failure);
+    const char* raw = typeid(failure).name();
 #if defined(__GNUG__)
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> readable(
