@@ -7,6 +7,7 @@
 #include "browser/BrowserLaunch.h"
 #include "browser/Session.h"
 #include "os/ExecutableSearch.h"
+#include "tests/support/TempDir.h"
 
 #include <curl/curl.h>
 #include <httplib.h>
@@ -26,30 +27,10 @@
 #include <unistd.h>
 
 using namespace corvath::browser;
+using corvath::testing::TempDir;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-class ScratchFolder {
-  public:
-    explicit ScratchFolder(const std::string& prefix) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a temporary folder");
-        path_ = pattern;
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // The same requests as the client sends, on one reused easy handle, reading
 // the reply body and nothing more.
@@ -168,7 +149,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
-        ScratchFolder home("corvath-bench-home"), profile("corvath-bench-profile"),
+        TempDir home("corvath-bench-home"), profile("corvath-bench-profile"),
             downloads("corvath-bench-dl");
         LaunchOptions options;
         options.downloadFolder = downloads.path();

@@ -4,7 +4,7 @@
 #include "browser/BrowserLaunch.h"
 #include "BrowserProcesses.h"
 #include "LocalWebServer.h"
-#include "ScratchFolder.h"
+#include "tests/support/TempDir.h"
 #include "browser/BrowserError.h"
 #include "browser/ChromeVersion.h"
 
@@ -30,7 +30,7 @@ void servePlainPage(LocalWebServer& web) {
 
 TEST(BrowserLaunchTest, FallsBackToTheFixedFolderWhenTheConfiguredDriverFails) {
     BrowserHome home;
-    ScratchFolder fixedFolder("corvath-drivers");
+    TempDir fixedFolder("corvath-drivers");
     const std::string version = fetch_version();
     ASSERT_FALSE(version.empty());
     std::filesystem::create_symlink(chromeDriverExecutable(),

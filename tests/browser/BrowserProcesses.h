@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScratchFolder.h"
+#include "tests/support/TempDir.h"
 #include "browser/BrowserLaunch.h"
 
 #include <chrono>
@@ -86,9 +86,9 @@ class BrowserHome {
     }
 
   private:
-    ScratchFolder home_;
-    ScratchFolder profile_;
-    ScratchFolder downloads_;
+    TempDir home_;
+    TempDir profile_;
+    TempDir downloads_;
 };
 
 } // namespace corvath::testing

@@ -3,6 +3,7 @@
 
 #include "os/ChildProcess.h"
 #include "os/ChromeVersionQuery.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +19,10 @@
 
 using corvath::os::ChildProcess;
 using corvath::os::ProcessStartError;
+using corvath::testing::TempDir;
 using namespace std::chrono_literals;
 
 namespace {
-
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvath-os-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a temporary folder");
-        path_ = pattern;
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() { std::filesystem::remove_all(path_); }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // Alive means present and not a zombie.
 bool alive(long pid) {
@@ -76,9 +60,9 @@ ChildProcess spawnFamily(const std::filesystem::path& pids) {
 }
 
 TEST(ChildProcessTest, TerminateTreeEndsTheChildAndEveryDescendant) {
-    ScratchFolder folder;
-    ChildProcess family = spawnFamily(folder / "pids");
-    const auto pids = linesOf(folder / "pids", 2);
+    TempDir folder("corvath-os");
+    ChildProcess family = spawnFamily(folder.path() / "pids");
+    const auto pids = linesOf(folder.path() / "pids", 2);
     ASSERT_EQ(pids.size(), 2u);
     ASSERT_TRUE(family.isRunning());
     ASSERT_TRUE(alive(std::stol(pids[1])));
@@ -92,12 +76,12 @@ TEST(ChildProcessTest, TerminateTreeEndsTheChildAndEveryDescendant) {
 }
 
 TEST(ChildProcessTest, OwnerGoingEndsTheTree) {
-    ScratchFolder folder;
+    TempDir folder("corvath-os");
     std::vector<std::string> pids;
     long shell = 0;
     {
-        ChildProcess family = spawnFamily(folder / "pids");
-        pids = linesOf(folder / "pids", 2);
+        ChildProcess family = spawnFamily(folder.path() / "pids");
+        pids = linesOf(folder.path() / "pids", 2);
         ASSERT_EQ(pids.size(), 2u);
         // Moving hands the tree over; it must not end it.
         ChildProcess moved = std::move(family);
@@ -122,8 +106,8 @@ TEST(ChildProcessTest, TerminatorWorksFromAnotherThreadAndOutlivesTheOwner) {
 }
 
 TEST(ChildProcessTest, EnvironmentIsAddedAndReplaced) {
-    ScratchFolder folder;
-    const auto out = folder / "env";
+    TempDir folder("corvath-os");
+    const auto out = folder.path() / "env";
     ::setenv("CORVATH_REPLACED", "old", 1);
     ChildProcess shell = ChildProcess::spawn(
         "/bin/sh",
@@ -136,11 +120,11 @@ TEST(ChildProcessTest, EnvironmentIsAddedAndReplaced) {
 }
 
 TEST(ChildProcessTest, WhatCannotStartIsAStartError) {
-    ScratchFolder folder;
-    const auto folderPath = folder / "";
-    EXPECT_THROW(ChildProcess::spawn(folder / "missing", {}), ProcessStartError);
+    TempDir folder("corvath-os");
+    const auto folderPath = folder.path() / "";
+    EXPECT_THROW(ChildProcess::spawn(folder.path() / "missing", {}), ProcessStartError);
     EXPECT_THROW(ChildProcess::spawn(folderPath, {}), ProcessStartError);
-    const auto notExecutable = folder / "plain.txt";
+    const auto notExecutable = folder.path() / "plain.txt";
     std::ofstream(notExecutable) << "text";
     EXPECT_THROW(ChildProcess::spawn(notExecutable, {}), ProcessStartError);
 }
@@ -154,8 +138,8 @@ TEST(ChildProcessTest, ExitedChildIsNotRunning) {
 }
 
 TEST(ChromeVersionQueryTest, RunsTheConfiguredBrowserWithVersionFlag) {
-    ScratchFolder folder;
-    const auto fake = folder / "fake-chrome";
+    TempDir folder("corvath-os");
+    const auto fake = folder.path() / "fake-chrome";
     {
         std::ofstream script(fake);
         script << "#!/bin/sh\necho \"Fake Browser 1.2.3 args:$*\"\necho noise >&2\n";
@@ -163,7 +147,7 @@ TEST(ChromeVersionQueryTest, RunsTheConfiguredBrowserWithVersionFlag) {
     std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
     ::setenv("CHROME_BINARY", fake.c_str(), 1);
     const std::string output = corvath::os::chromeVersionQueryOutput();
-    ::setenv("CHROME_BINARY", (folder / "missing").c_str(), 1);
+    ::setenv("CHROME_BINARY", (folder.path() / "missing").c_str(), 1);
     const std::string missing = corvath::os::chromeVersionQueryOutput();
     ::unsetenv("CHROME_BINARY");
 
