@@ -7,7 +7,7 @@
 #include "browser/BrowserLaunch.h"
 #include "browser/Session.h"
 #include "os/ExecutableSearch.h"
-#include "tests/support/TempDir.h"
+#include "tests/browser/BrowserProcesses.h"
 
 #include <curl/curl.h>
 #include <httplib.h>
@@ -27,7 +27,6 @@
 #include <unistd.h>
 
 using namespace corvath::browser;
-using corvath::testing::TempDir;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -149,18 +148,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
-        TempDir home("corvath-bench-home"), profile("corvath-bench-profile"),
-            downloads("corvath-bench-dl");
-        LaunchOptions options;
-        options.downloadFolder = downloads.path();
-        options.extraArgs = {"--no-sandbox",
-                             "--disable-background-networking",
-                             "--disable-component-update",
-                             "--no-first-run",
-                             "--disable-gpu",
-                             "--disable-dev-shm-usage",
-                             "--user-data-dir=" + profile.path().string()};
-        options.driverEnvironment = {{"HOME", home.path().string()}};
+        const corvath::testing::BrowserHome home;
+        const LaunchOptions options = home.options();
         LaunchGuard guard;
         auto session = launchBrowserFrom({driver}, options, guard);
         session->navigate("http://127.0.0.1:" + std::to_string(port) + "/");
