@@ -259,6 +259,7 @@ void GUI::on_close() {
             return;
         session = driver_;
     }
+    cancel.cancel();
     launchGuard_->cancel();
     if (session) {
         try {

@@ -2,7 +2,8 @@
 
 #include "app/AppContext.h"
 #include "app/DebugLog.h"
-#include "app/Fraction.h"
+#include "jobs/CancelToken.h"
+#include "jobs/Fraction.h"
 #include "app/GuiThread.h"
 #include "app/UserDetails.h"
 #include "app/Workers.h"
@@ -70,6 +71,8 @@ class GUI {
     // Built from the browser's cookies once the sign-in succeeds.
     std::shared_ptr<portal::API> api;
     Workers workers{closing_};
+    // Cancelled first thing in on_close: every pause and retry of a job ends.
+    jobs::CancelToken cancel;
 
     // Widgets: created, changed and destroyed on the GUI thread only.
     QWidget* Window = nullptr;

@@ -1,6 +1,7 @@
 #include "app/Workers.h"
 
 #include "app/GuiThread.h"
+#include "jobs/CancelToken.h"
 
 #include <exception>
 #include <iostream>
@@ -37,6 +38,10 @@ void Workers::start(const std::string& name, std::function<void()> body) {
             body();
         } catch (const ProgramClosing&) {
             // Shutdown is under way; nothing to report.
+        } catch (const jobs::Cancelled&) {
+            // The window was closed while the worker paused or retried.
+        } catch (const jobs::RunEnded&) {
+            // A step ended the run on purpose, silently; the window keeps its status.
         } catch (const std::exception& failure) {
             if (!closing_)
                 std::cerr << "Exception in thread " << name << ":\n"

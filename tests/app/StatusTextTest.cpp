@@ -1,5 +1,5 @@
 #include "app/DebugLog.h"
-#include "app/Fraction.h"
+#include "jobs/Fraction.h"
 #include "app/WindowLayout.h"
 
 #include <gtest/gtest.h>
