@@ -1,0 +1,10 @@
+#pragma once
+
+#include "jobs/RunContext.h"
+
+namespace corvath::jobs {
+
+// The GSTR-1 download run, on the download worker that start_task starts.
+void startGSTR1(const RunContext& context);
+
+} // namespace corvath::jobs

@@ -1,0 +1,13 @@
+#include "jobs/Gstr3bRun.h"
+
+namespace corvath::jobs {
+
+// Until this run exists the job must say so plainly, never pretend to have
+// downloaded anything.
+void startGSTR3B(const RunContext& context) {
+    const std::string text = "The GSTR-3B download is not available yet.";
+    context.status->processing(text);
+    context.status->debug(text);
+}
+
+} // namespace corvath::jobs

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "browser/BrowserLaunch.h"
+#include "browser/Keys.h"
+#include "browser/LaunchGuard.h"
+#include "browser/Locator.h"
+#include "browser/Session.h"
+#include "jobs/RunContext.h"
+#include "portal/API.h"
+#include "portal/PortalHosts.h"
+#include "tests/support/ChromeTestHome.h"
+#include "tests/support/LocalPortalProcess.h"
+#include "tests/support/RecordingStatus.h"
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+// Tests that include this define CORVATH_CHROMEDRIVER (the chromedriver found
+// at configure time).
+
+namespace corvath::testing {
+
+// A local portal, a headless Chromium that trusts it, and a RunContext around
+// them, for tests of the job steps. The browser saves into the job's download
+// folder inside `dataFolder()`, as the program's does.
+class JobTestBench {
+  public:
+    explicit JobTestBench(const nlohmann::json& scenario = LocalPortalProcess::defaultScenario(),
+                          const std::string& downloadType = "GSTR3B")
+        : portal(scenario), home(portal.caFile()) {
+        browser::LaunchOptions options;
+        options.headless = true;
+        options.downloadFolder = folders().downloadFolder(downloadType);
+        options.extraArgs = home.chromeArguments();
+        options.driverEnvironment = home.environment();
+        session = browser::launchBrowserFrom({CORVATH_CHROMEDRIVER}, options, guard);
+
+        context.driver = session;
+        context.request.module_type = "gstr3b";
+        context.request.financial_year = "2023-24";
+        context.folders = folders();
+        context.status = &status;
+        context.cancel = &cancel;
+        context.startWorker = [this](const std::string&, std::function<void()> body) {
+            workers.emplace_back([body = std::move(body)] {
+                try {
+                    body();
+                } catch (...) {
+                    // A test reads the outcome from the status it recorded.
+                }
+            });
+        };
+    }
+    ~JobTestBench() {
+        cancel.cancel();
+        try {
+            session->quit();
+        } catch (...) {
+            // The driver goes with its process anyway.
+        }
+        for (auto& worker : workers)
+            if (worker.joinable())
+                worker.join();
+    }
+    JobTestBench(const JobTestBench&) = delete;
+    JobTestBench& operator=(const JobTestBench&) = delete;
+
+    jobs::JobFolders folders() const { return {home.home() / "Torvane"}; }
+
+    portal::PortalHosts hosts() const {
+        portal::PortalHosts hosts;
+        hosts.services = portal.servicesHost();
+        hosts.returns = portal.returnsHost();
+        hosts.gstr2b = portal.gstr2bHost();
+        hosts.caFile = portal.caFile().string();
+        return hosts;
+    }
+    std::string services(const std::string& path) const {
+        return "https://" + portal.servicesHost() + path;
+    }
+    std::string returns(const std::string& path) const {
+        return "https://" + portal.returnsHost() + path;
+    }
+
+    // Signs in through the portal's own form with the scenario's credentials
+    // and the answer the portal prints, waits for the welcome page and builds
+    // the API client from the browser's cookies.
+    void signIn(const std::string& user = "demo_user", const std::string& password = "Secret#2024") {
+        session->navigate(services("/"));
+        session->findElement(browser::Locator::name("user_name")).sendKeys(user);
+        session->findElement(browser::Locator::id("user_pass")).sendKeys(password);
+        const auto answer = portal.waitForOutputLine("captcha answer: ", std::chrono::seconds(10));
+        if (!answer)
+            throw std::runtime_error("the portal printed no captcha answer within 10 s");
+        const std::string digits = answer->substr(std::string("captcha answer: ").size());
+        session->findElement(browser::Locator::name("captcha"))
+            .sendKeys(digits + browser::keys::Return);
+        const std::string welcome = services("/services/auth/fowelcome");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (session->currentUrl() != welcome) {
+            if (std::chrono::steady_clock::now() > end)
+                throw std::runtime_error("the welcome page did not come within 20 s; at " +
+                                         session->currentUrl());
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        context.api = std::make_shared<portal::API>(session->getAllCookies(), hosts(),
+                                                    folders().dataFolder);
+    }
+
+    LocalPortalProcess portal;
+    ChromeTestHome home;
+    browser::LaunchGuard guard;
+    std::shared_ptr<browser::Session> session;
+    RecordingStatus status;
+    jobs::CancelToken cancel;
+    jobs::RunContext context;
+    std::vector<std::thread> workers;
+};
+
+} // namespace corvath::testing
