@@ -7,6 +7,7 @@
 #include "portal/DocumentFile.h"
 #include "portal/DocumentFileName.h"
 #include "portal/FilesInFlight.h"
+#include "portal/PortalError.h"
 
 #include <stdexcept>
 #include <string>
@@ -69,18 +70,27 @@ void Drc3Run::searchQuarter(const SearchQuarter& quarter) {
     context_.status->period(dates);
     context_.status->print(dates);
 
-    const Json reply = api_.getDRC3_CaseSearch(quarter.firstDay, quarter.lastDay);
-    context_.status->print(searchBanner);
-    context_.status->print(shownValue(reply));
-    context_.status->print(searchBanner);
-    if (!reply.is_array()) {
-        // An error envelope, a lapsed session: nothing here can be counted
-        // as cases, and going on would report a year without its cases.
+    // An error envelope, a lapsed session's page: nothing there can be
+    // counted as cases, and going on would report a year without its cases.
+    const auto notAList = [&] {
         const std::string text =
             "The DRC-03 case search for " + dates + " did not answer with a list of cases.";
         context_.status->processing(text);
         context_.status->debug(text);
-        throw Drc3ReplyError(text);
+        return Drc3ReplyError(text);
+    };
+    Json reply;
+    try {
+        reply = api_.getDRC3_CaseSearch(quarter.firstDay, quarter.lastDay);
+    } catch (const portal::ReplyError&) {
+        context_.cancel->throwIfCancelled();
+        throw notAList();
+    }
+    context_.status->print(searchBanner);
+    context_.status->print(shownValue(reply));
+    context_.status->print(searchBanner);
+    if (!reply.is_array()) {
+        throw notAList();
     }
     if (reply.empty()) {
         return;
