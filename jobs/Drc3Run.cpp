@@ -106,7 +106,7 @@ void Drc3Run::downloadCase(const Json& record, Fraction result_points) {
     const Drc3Case found = readCaseRecord(record);
     if (found.documents.empty()) {
         // Its share still counts, so every quarter with cases fills its 20.
-        context_.status->debug("DRC-03 case " + found.arn.value_or("(no ARN)") +
+        context_.status->debug("DRC-03 case " + shownValue(Json(found.arn.value_or(""))) +
                                " lists no documents");
         context_.status->addProgress(result_points);
         return;
@@ -117,7 +117,7 @@ void Drc3Run::downloadCase(const Json& record, Fraction result_points) {
     context_.status->print(documentsEnd);
     if (!hashes.is_object()) {
         throw Drc3ReplyError("the document hashes of DRC-03 case " +
-                             found.arn.value_or("(no ARN)") + " are not an object");
+                             shownValue(Json(found.arn.value_or(""))) + " are not an object");
     }
     const Fraction doc_points = result_points / static_cast<std::int64_t>(found.documents.size());
     for (const CaseDocument& document : found.documents) {

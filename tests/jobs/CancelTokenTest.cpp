@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-using corvath::jobs::CancelToken;
 using corvath::jobs::Cancelled;
+using corvath::jobs::CancelToken;
 
 TEST(CancelToken, APauseWakesAtOnceWhenCancelledFromAnotherThread) {
     CancelToken token;

@@ -5,6 +5,7 @@
 
 #include "jobs/Drc3Run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -49,7 +50,10 @@ TEST_F(Drc3RunTest, ClosingMidDocumentRemovesItsPartFileAndLeftoversGoAtTheStart
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(hasPartFile(documentFolder(), ".P1.pdf.part-")) << "no part file of P1 within 10 s";
-    EXPECT_EQ(filesBelow(documentFolder()).size(), 2u) << "the leftover is gone at the start";
+    const auto atStart = filesBelow(documentFolder());
+    EXPECT_EQ(std::count(atStart.begin(), atStart.end(), ".OLD.pdf.part-deadbeef"), 0)
+        << "the leftover of an earlier run is gone once the run has begun";
+    EXPECT_EQ(atStart.size(), 2u) << "OLD.pdf and the part file of P1";
 
     // What on_close does before the process ends: by the time cancel()
     // returns, the part file must be gone, since nothing runs after it.

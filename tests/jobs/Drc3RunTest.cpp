@@ -208,6 +208,31 @@ TEST_F(Drc3RunTest, ASearchReplyThatIsNoListEndsTheRunNamingTheQuarter) {
     }
 }
 
+TEST_F(Drc3RunTest, ACaseRecordWithoutItsDocumentListEndsTheRunWithoutAnyDownload) {
+    const auto listing = [](const json& item) {
+        return json{{"arn", "AD41"}, {"appItem", {{"itemJson", item.dump()}}}};
+    };
+    const json records[] = {
+        {{"appItem", {{"itemJson", itemJsonListing(json::array())}}}}, // no arn
+        {{"arn", "AD41"}},
+        {{"arn", "AD41"}, {"appItem", {{"itemJson", 42}}}},
+        {{"arn", "AD41"}, {"appItem", {{"itemJson", "{not json"}}}},
+        listing({{"vp", {{"pysum", json::object()}}}}),
+        listing({{"vp", {{"pysum", {{"dcupdtls", "D1"}}}}}}),
+        "a case as text",
+    };
+    for (const auto& record : records) {
+        SCOPED_TRACE(record.dump());
+        RecordingStatus recorded;
+        context.status = &recorded;
+        useScenario({{"replies", {{searchPath, {{{"body", json::array({record})}}}}}}});
+        EXPECT_THROW(jobs::startDRC3(context), jobs::Drc3ReplyError);
+        EXPECT_TRUE(requestsTo(documentPath, 1).empty());
+        EXPECT_TRUE(requestsTo(hashesPath).empty());
+        EXPECT_FALSE(recorded.has("close"));
+    }
+}
+
 TEST_F(Drc3RunTest, AFinancialYearThatGivesNoDatesEndsWithAnErrorBoxBeforeAnySearch) {
     const std::optional<std::string> years[] = {std::nullopt, "",        "2023",       "2023/24",
                                                 "abcd-ef",    "2023-25", "2023-24-25", "2023-\n24"};
