@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-using corvath::jobs::Cancelled;
 using corvath::jobs::CancelToken;
+using corvath::jobs::Cancelled;
 
 TEST(CancelToken, APauseWakesAtOnceWhenCancelledFromAnotherThread) {
     CancelToken token;
