@@ -26,6 +26,7 @@ function startDownload(url) {
   document.body.appendChild(link);
   link.click();
   link.remove();
+  document.dispatchEvent(new Event('pdfrequested'));
 }
 )~";
 
@@ -58,8 +59,11 @@ constexpr std::string_view kGstr1SamePageButtons =
 {{GENERATE}})~";
 
 // The summary on a page of its own: the first page only leads there.
+// The first page's other buttons follow the summary link, so a walk over the
+// buttons that clicked it meets a stale one next.
 constexpr std::string_view kGstr1SummaryLink =
-    R"~(  <button type="button" data-ng-click="page('/auth/gstr1/gstr1sum')" onclick="location.href = '/returns/auth/gstr1/gstr1sum?rtn_prd={{PERIOD}}';">VIEW SUMMARY</button>)~";
+    R"~(  <button type="button" data-ng-click="page('/auth/gstr1/gstr1sum')" onclick="location.href = '/returns/auth/gstr1/gstr1sum?rtn_prd={{PERIOD}}';">VIEW SUMMARY</button>
+  <button type="button" data-ng-click="downloadEinvDetails()" onclick="byId('summaryState').textContent = 'E-invoice details are being prepared.';">DOWNLOAD DETAILS FROM E-INVOICES (EXCEL)</button>)~";
 
 // The portal makes the PDF from the summary generated on the page that shows
 // it: without that the PDF button only says so.
@@ -177,10 +181,11 @@ std::string pageFrame(const PageContext& context, const httplib::Request& reques
                                       "/returns/auth/dashboard", crumb) +
                         body;
     parts.overlays = overlays;
-    parts.script = "function byId(id) { return document.getElementById(id); }\n"
-                   "var summaryReady = false;\n" +
-                   std::string(kDownloadScript) +
-                   coverScript("ol.breadcrumb > li:nth-child(2) a", covers.breadcrumbMs);
+    parts.script =
+        "function byId(id) { return document.getElementById(id); }\n"
+        "var summaryReady = false;\n" +
+        std::string(kDownloadScript) +
+        coverScript("ol.breadcrumb > li:nth-child(2) a", covers.breadcrumbMs, "pdfrequested");
     return portalPage(parts);
 }
 

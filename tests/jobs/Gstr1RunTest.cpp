@@ -19,7 +19,7 @@ TEST(Gstr1Run, AWholeYearWithIffMonthsSplitUserRecordsAndASummaryPage) {
            json::array({userWith({record("GSTR3B", "FIL")}),
                         userWith({record("GSTR1", "NF", "IFF"), record("GSTR1", "FIL")})})},
           {"download", {{"gstr1_summary", "second"}}},
-          {"overlays", {{"breadcrumb", 9000}}}}},
+          {"overlays", {{"breadcrumb", 10000}}}}},
         {"052023",
          {{"users",
            json::array({userWith({record("GSTR1", "FIL"), record("GSTR1", "NF", "IFF")})})},
