@@ -33,7 +33,8 @@ TEST(Gstr1Run, AWholeYearWithIffMonthsSplitUserRecordsAndASummaryPage) {
     JobTestBench bench(runScenario({"2023-24"}, returns), "GSTR1");
     bench.context.request.module_type = "gstr1";
     const auto outcome = runOnDashboard(bench, jobs::startGSTR1, std::chrono::seconds(240));
-    ASSERT_TRUE(outcome.finishedInTime) << "the whole-year run did not end within 240 s" << eventsText(bench);
+    ASSERT_TRUE(outcome.finishedInTime)
+        << "the whole-year run did not end within 240 s" << eventsText(bench);
     ASSERT_EQ(outcome.ending, "returned") << eventsText(bench);
 
     const std::vector<std::string> expectedPeriods = {

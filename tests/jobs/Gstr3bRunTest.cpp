@@ -43,7 +43,8 @@ TEST(Gstr3bRun, AWholeYearDownloadsEveryFiledMonthAndDropsTheRest) {
     };
     JobTestBench bench(runScenario({"2023-24"}, returns), "GSTR3B");
     const auto outcome = runOnDashboard(bench, jobs::startGSTR3B, std::chrono::seconds(240));
-    ASSERT_TRUE(outcome.finishedInTime) << "the whole-year run did not end within 240 s" << eventsText(bench);
+    ASSERT_TRUE(outcome.finishedInTime)
+        << "the whole-year run did not end within 240 s" << eventsText(bench);
     ASSERT_EQ(outcome.ending, "returned") << eventsText(bench);
 
     const auto events = bench.status.events();
@@ -104,7 +105,8 @@ TEST(Gstr3bRun, OneMonthFromTheLoginFileTakesTheWholeShareAndFindsAnEarlierRunsF
     std::ofstream(folder / file3b("012024")) << "%PDF-1.4 from an earlier run";
 
     const auto outcome = runOnDashboard(bench, jobs::startGSTR3B, std::chrono::seconds(90));
-    ASSERT_TRUE(outcome.finishedInTime) << "the one-month run did not end within 90 s" << eventsText(bench);
+    ASSERT_TRUE(outcome.finishedInTime)
+        << "the one-month run did not end within 90 s" << eventsText(bench);
     ASSERT_EQ(outcome.ending, "returned") << eventsText(bench);
 
     EXPECT_EQ(bench.status.texts("period"), std::vector<std::string>{"2023-24 - january"});
@@ -129,9 +131,15 @@ TEST(Gstr3bRun, TheRunClosesOnlyOnceNoDownloadIsInFlight) {
     std::set<std::string> filesAtClose;
     bench.status.onClose = [&] { filesAtClose = filesIn(folder); };
     const auto outcome = runOnDashboard(bench, jobs::startGSTR3B, std::chrono::seconds(90));
-    ASSERT_TRUE(outcome.finishedInTime) << "the one-month run did not end within 90 s" << eventsText(bench);
+    ASSERT_TRUE(outcome.finishedInTime)
+        << "the one-month run did not end within 90 s" << eventsText(bench);
     ASSERT_EQ(outcome.ending, "returned") << eventsText(bench);
+    // Both clicks went through: no pop-up check was needed.
     EXPECT_EQ(requestsTo(bench, "/returns/auth/pdf/gstr3b").size(), 2u);
+    for (const auto& line : bench.status.texts("print")) {
+        EXPECT_NE(line.rfind("1332", 0), 0u) << line;
+        EXPECT_NE(line.rfind("1337", 0), 0u) << line;
+    }
 
     ASSERT_TRUE(bench.status.has("close"));
     EXPECT_TRUE(filesAtClose.count(file3b("022024")));
