@@ -116,6 +116,7 @@ PopupSettings popupSettings(const json& scenario) {
     if (escapes.is_number_integer()) {
         settings.coreTableEscapes = std::clamp(escapes.get<int>(), 1, 100);
     }
+    settings.delayMs = milliseconds(popups, "delay_ms");
     return settings;
 }
 

@@ -18,7 +18,7 @@ namespace localportal::pages {
 //                 "neither_suffix": "?lang=en"|"#/"|...,
 //                 "form_delay_ms": N, "form_missing_loads": N}
 //   "popups":    {"coreTable": "shown"|"hidden"|"absent", "adhrtableV": bool,
-//                 "caNumpopupV": bool, "coreTable_escapes": N}
+//                 "caNumpopupV": bool, "coreTable_escapes": N, "delay_ms": N}
 //   "api_unauthorized": "json"|"html"   (read by the servers, not the pages)
 //   "dashboard": {"layout": "quarter"|"period", "first_place_year": bool,
 //                 "options_delay_ms": {"year": N, "quarter": N, "period": N}}
@@ -65,6 +65,8 @@ struct PopupSettings {
     bool caNumpopupV = false;
     // Escape presses the first pop-up takes before it hides.
     int coreTableEscapes = 2;
+    // The pop-ups appear this long after the welcome page has loaded.
+    int delayMs = 0;
 };
 
 struct DashboardSettings {
