@@ -168,6 +168,36 @@ TEST_F(DashboardsTest, FormWithoutItsSecondLabelEndsTheRun) {
     EXPECT_THROW(jobs::selectPeriod(bench.context, "NT", "May"), browser::NoSuchElementError);
 }
 
+TEST_F(DashboardsTest, AnnualReturnEntryLeadsToItsDashboardWhoseSearchIsPressed) {
+    bench.session->navigate(bench.services("/services/auth/fowelcome"));
+    jobs::getAnnualReturnDashboard(bench.context);
+    EXPECT_EQ(bench.session->currentUrl(), bench.returns("/returns2/auth/annualreturn"));
+    // No year was chosen: the page answers the search with its warning.
+    EXPECT_FALSE(bench.session->findElements(Locator::css("#results .alert")).empty());
+    EXPECT_TRUE(bench.status.texts("print").empty());
+}
+
+TEST_F(DashboardsTest, WithoutAnAnnualReturnEntryOnlyTheSearchButtonIsLookedFor) {
+    const std::string welcome = bench.services("/services/auth/fowelcome");
+    bench.session->navigate(welcome);
+    bench.session->executeScript(
+        "document.querySelectorAll('span[title=\"Annual Return\"]').forEach("
+        "function (span) { span.remove(); });");
+    auto step =
+        std::async(std::launch::async, [&] { jobs::getAnnualReturnDashboard(bench.context); });
+    const bool repeating = bench.status.waitFor(
+        [](const std::vector<std::string>& events) { return events.size() >= 2; },
+        std::chrono::seconds(15));
+    bench.cancel.cancel();
+    ASSERT_TRUE(repeating) << "the search button was not looked for twice within 15 s";
+    // This loop has no pause: a find already under way ends its implicit wait first.
+    ASSERT_EQ(step.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    EXPECT_THROW(step.get(), jobs::Cancelled);
+    for (const auto& line : bench.status.texts("print"))
+        EXPECT_EQ(line.rfind("no such element", 0), 0u) << line;
+    EXPECT_EQ(bench.session->currentUrl(), welcome);
+}
+
 // Closing the window must end a loop that would otherwise repeat for ever.
 TEST_F(DashboardsTest, ClosingEndsTheEndlessLoopsWithinASecond) {
     struct Case {
