@@ -9,7 +9,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
           libgtest-dev libgmock-dev
           chromium chromium-driver xvfb xauth xdotool libnss3-tools
-          openssl curl procps fonts-dejavu-core)
+          openssl curl procps fonts-dejavu-core fonts-urw-base35)
 
 install_packages() {
     local missing=()

@@ -129,6 +129,8 @@ DashboardSettings dashboardSettings(const json& scenario) {
     settings.yearDelayMs = milliseconds(delays, "year");
     settings.quarterDelayMs = milliseconds(delays, "quarter");
     settings.periodDelayMs = milliseconds(delays, "period");
+    settings.prefixedValues = text(dashboard, "option_values", "prefixed") != "text";
+    settings.fillAfterChange = flag(dashboard, "fill_after_change", true);
     return settings;
 }
 

@@ -21,7 +21,8 @@ namespace localportal::pages {
 //                 "caNumpopupV": bool, "coreTable_escapes": N, "delay_ms": N}
 //   "api_unauthorized": "json"|"html"   (read by the servers, not the pages)
 //   "dashboard": {"layout": "quarter"|"period", "first_place_year": bool,
-//                 "options_delay_ms": {"year": N, "quarter": N, "period": N}}
+//                 "options_delay_ms": {"year": N, "quarter": N, "period": N},
+//                 "option_values": "prefixed"|"text", "fill_after_change": bool}
 //   "returns": {"MMYYYY": {"tiles": {"GSTR1": bool, ...}, "download": {...}}}
 
 // Outcomes of a sign-in whose captcha answer was right.
@@ -75,6 +76,12 @@ struct DashboardSettings {
     int yearDelayMs = 0;
     int quarterDelayMs = 0;
     int periodDelayMs = 0;
+    // Option values as an Angular page binds them ("string:2023-24" behind
+    // "2023-24"), or the bare value.
+    bool prefixedValues = true;
+    // The quarter drop-down fills in only once a year is chosen, the period
+    // once the quarter is (or the year, in the layout without quarters).
+    bool fillAfterChange = true;
 };
 
 struct DownloadSettings {

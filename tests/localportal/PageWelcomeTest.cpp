@@ -130,7 +130,7 @@ TEST_F(PageWelcomeNoPopupsTest, AnnualReturnEntryLeadsToTheAnnualDashboardAndIts
     session->findElement(Locator::css("span[title=\"Annual Return\"]")).click();
     ASSERT_TRUE(landsOn(returns("/returns2/auth/annualreturn"))) << session->currentUrl();
     const std::string form = "/html/body/div[2]/div[2]/div/div[2]/div[1]/form/div";
-    session->findElement(Locator::xpath(form + "/div[1]/select")).selectByValue("2023-24");
+    choosePortalValue(session->findElement(Locator::xpath(form + "/div[1]/select")), "2023-24");
     session->findElement(Locator::xpath(form + "/div[2]/button")).click();
     ASSERT_TRUE(landsOn(returns("/returns2/auth/annualreturn?fin=2023-24")));
     EXPECT_TRUE(present(Locator::css(".hd[data-ng-if=\"x.return_ty == 'GSTR9'\"]")));
