@@ -76,7 +76,9 @@ struct SignInBench {
     int authenticationRequests() const {
         int count = 0;
         for (const auto& entry : portal.journal())
-            count += entry["method"] == "POST" && entry["path"] == "/services/authenticate";
+            // A classic form post to "/", or the answer sent by script.
+            count += entry["method"] == "POST" &&
+                     (entry["path"] == "/" || entry["path"] == "/services/authenticate");
         return count;
     }
 
@@ -119,6 +121,8 @@ void typeAnswer(GUI& gui, const QString& answer) {
 // Every text shows whole inside its widget and every widget lies inside the
 // window: a wider stand-in for Helvetica cuts texts off at the right.
 void expectEverythingFits(GUI& gui) {
+    // A label that just got a longer text is resized by the layout's next round.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QRect window = gui.mainwindow->rect();
     for (QWidget* widget : gui.mainwindow->findChildren<QWidget*>()) {
         if (!widget->isVisible() || widget == gui.frame1)
