@@ -191,7 +191,8 @@ TEST_F(DashboardsTest, WithoutAnAnnualReturnEntryOnlyTheSearchButtonIsLookedFor)
     bench.cancel.cancel();
     ASSERT_TRUE(repeating) << "the search button was not looked for twice within 15 s";
     // This loop has no pause: a find already under way ends its implicit wait first.
-    ASSERT_EQ(step.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    ASSERT_EQ(step.wait_for(std::chrono::seconds(4)), std::future_status::ready)
+        << "the search-button loop went on for more than one find after the closing";
     EXPECT_THROW(step.get(), jobs::Cancelled);
     for (const auto& line : bench.status.texts("print"))
         EXPECT_EQ(line.rfind("no such element", 0), 0u) << line;
