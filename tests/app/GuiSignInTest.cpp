@@ -264,6 +264,7 @@ struct EndingCase {
     const char* name;
     const char* outcome;
     const char* text;
+    friend void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SignInEnding : public ::testing::TestWithParam<EndingCase> {};
@@ -302,6 +303,7 @@ struct EndlessCase {
     std::function<bool(const SignInBench&)> looping;
     // Rounds of the loop to let pass before the close.
     std::chrono::milliseconds settle;
+    friend void PrintTo(const EndlessCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EndlessLoop : public ::testing::TestWithParam<EndlessCase> {};

@@ -246,6 +246,7 @@ struct EndingCase {
     const char* name;
     const char* outcome;
     const char* text;
+    friend void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EndingOutcome : public ::testing::TestWithParam<EndingCase> {};
@@ -278,6 +279,7 @@ struct LandingCase {
     const char* name;
     nlohmann::json signin;  // merged into the scenario's "signin"
     nlohmann::json replies; // scripted pages
+    friend void PrintTo(const LandingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 nlohmann::json scenarioFor(const LandingCase& landing) {
