@@ -42,6 +42,8 @@ nlohmann::json scenarioWith(const nlohmann::json& outcomes,
 
 // The program as it runs for the operator, with a local portal in place of
 // the tax portal and a headless Chromium that trusts it.
+void expectEverythingFits(GUI& gui);
+
 struct SignInBench {
     explicit SignInBench(const nlohmann::json& scenario) : portal(scenario), home(portal.caFile()) {
         profile.write("Torvane/Login2.txt", "gstr3b,udayraj_fab,Demo@2024,2023-24,");
@@ -68,8 +70,14 @@ struct SignInBench {
             errorBoxes.push_back(text);
             auto* label = parent->findChild<QLabel*>("processingLabel");
             statusAtErrorBox = label ? label->text() : QString();
+            // The longest status texts must fit the window too.
+            if (running)
+                expectEverythingFits(*running);
         };
-        context.whenWindowReady = [this](GUI& gui) { script.start(gui); };
+        context.whenWindowReady = [this](GUI& gui) {
+            running = &gui;
+            script.start(gui);
+        };
         return context;
     }
 
@@ -98,6 +106,7 @@ struct SignInBench {
     GuiScript script;
     std::vector<QString> errorBoxes;
     QString statusAtErrorBox;
+    GUI* running = nullptr;
 };
 
 template <class Widget> Widget* child(GUI& gui, const char* name) {
