@@ -165,6 +165,26 @@ TEST(SignInForm, WaitsForTheFieldByReloadingThenTypesBothCredentials) {
     EXPECT_EQ(pngSize(picture), std::make_pair(200, 56));
 }
 
+// A sign-in page without its form at first: put in place late by script, or
+// missing until the page has been loaded again.
+class FormNotThereYet : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P(FormNotThereYet, IsFilledInOnceItIsThere) {
+    auto scenario = scenarioWith({"signed_in"});
+    scenario["signin"][GetParam().first] = GetParam().second;
+    JobTestBench bench(scenario);
+    auto filled = std::async(std::launch::async, [&] { openForm(bench); });
+    ASSERT_EQ(filled.wait_for(30s), std::future_status::ready) << "the form was filled within 30 s";
+    filled.get();
+    EXPECT_EQ(fieldValue(bench, "[name=user_name]"), kUser);
+    EXPECT_EQ(fieldValue(bench, "#user_pass"), kPassword);
+}
+
+INSTANTIATE_TEST_SUITE_P(Portal, FormNotThereYet,
+                         ::testing::Values(std::make_pair("form_delay_ms", 1000),
+                                           std::make_pair("form_missing_loads", 2)),
+                         [](const auto& info) { return std::string(info.param.first); });
+
 TEST(SignInForm, CaptchaPictureFailuresArePrintedAndRetried) {
     JobTestBench bench(scenarioWith({"signed_in"}));
     openForm(bench);
