@@ -6,6 +6,7 @@
 #include "browser/BrowserError.h"
 #include "browser/LaunchGuard.h"
 #include "browser/Session.h"
+#include "os/Utf8Path.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -77,6 +78,10 @@ void GUI::load_user_details() {
         user_details.emplace(context_.locations.loginFile());
     } catch (const LoginFileNotFound&) {
         showErrorBox("User Details File not found! Please configure it!");
+        on_close();
+        return;
+    } catch (const InputError& failure) {
+        showErrorBox(failure.what());
         on_close();
         return;
     }
@@ -227,8 +232,21 @@ void GUI::launchBrowser() {
         adoptDriver(context_.startBrowser(start, *launchGuard_));
     } catch (const browser::LaunchCancelled&) {
         throw ProgramClosing();
+    } catch (const browser::NoDriverStarted& failure) {
+        endWithError(failure.what());
+    } catch (const os::UnrepresentablePath& failure) {
+        endWithError(failure.what());
+    } catch (const InputError& failure) {
+        endWithError(failure.what());
     }
     currentDriver()->navigate(portal::PortalHosts::origin(context_.hosts.services) + "/");
+}
+
+void GUI::endWithError(const std::string& text) {
+    setProcessingText(text);
+    showErrorBox(text);
+    on_close();
+    throw ProgramClosing();
 }
 
 void GUI::adoptDriver(std::shared_ptr<browser::Session> session) {

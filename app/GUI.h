@@ -2,11 +2,12 @@
 
 #include "app/AppContext.h"
 #include "app/DebugLog.h"
-#include "jobs/CancelToken.h"
-#include "jobs/Fraction.h"
 #include "app/GuiThread.h"
+#include "app/InputError.h"
 #include "app/UserDetails.h"
 #include "app/Workers.h"
+#include "jobs/CancelToken.h"
+#include "jobs/Fraction.h"
 
 #include <QEventLoop>
 
@@ -86,6 +87,9 @@ class GUI {
   private:
     void launchBrowser();
     void adoptDriver(std::shared_ptr<browser::Session> session);
+    // An outcome that ends the program: status line, "Error" box, shutdown;
+    // then ends the calling worker.
+    [[noreturn]] void endWithError(const std::string& text);
     void applyGeometry();
 
     AppContext context_;

@@ -1,5 +1,6 @@
 #include "app/AppContext.h"
 #include "app/GUI.h"
+#include "app/InputError.h"
 #include "app/SettingsFile.h"
 #include "os/ShutdownSignal.h"
 
@@ -28,7 +29,12 @@ int main(int argc, char** argv) {
                               "User profile folder not found! Please set USERPROFILE.");
         return 1;
     }
-    loadSettingsFile(locations->settingsFile());
+    try {
+        loadSettingsFile(locations->settingsFile());
+    } catch (const InputError& failure) {
+        QMessageBox::critical(nullptr, "Error", QString::fromStdString(failure.what()));
+        return 1;
+    }
 
     portal::PortalHosts hosts;
     try {
