@@ -41,8 +41,12 @@ class WebDriverTest : public ::testing::Test {
         shared_->session->setImplicitWait(300ms);
     }
     static void TearDownTestSuite() {
+        // The set-up may have failed at any step; whatever it got is undone.
+        if (!shared_)
+            return;
         const std::string entry = shared_->home.homeEntry();
-        shared_->session->quit();
+        if (shared_->session)
+            shared_->session->quit();
         shared_.reset();
         EXPECT_EQ(processesLeftBehind(entry), std::vector<long>{});
     }
