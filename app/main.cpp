@@ -3,6 +3,7 @@
 #include "app/InputError.h"
 #include "app/SettingsFile.h"
 #include "os/ShutdownSignal.h"
+#include "os/Utf8Path.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "Error", QString::fromStdString(failure.what()));
         return 1;
     }
-    const auto programFolder = QCoreApplication::applicationDirPath().toStdString();
+    const auto programFolder =
+        os::pathFromUtf8(QCoreApplication::applicationDirPath().toStdString());
     auto context =
         AppContext::standard(*locations, Settings::fromEnvironment(programFolder), hosts);
     // Ctrl+C and SIGTERM take the window's own way out once the window

@@ -88,6 +88,14 @@ std::string utf8Path(const std::filesystem::path& path) {
 #endif
 }
 
+std::filesystem::path pathFromUtf8(const std::string& text) {
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#else
+    return std::filesystem::path(text);
+#endif
+}
+
 std::string printablePath(const std::filesystem::path& path) {
     const std::string bytes = nativeBytes(path);
     std::string shown;

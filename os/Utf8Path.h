@@ -21,6 +21,10 @@ bool isValidUtf8(std::string_view text);
 // through Windows' ANSI code page.
 std::string utf8Path(const std::filesystem::path& path);
 
+// A path from UTF-8 text (a setting, an environment value). On Windows a
+// std::string would be read in the ANSI code page instead.
+std::filesystem::path pathFromUtf8(const std::string& text);
+
 // The path for messages and logs: UTF-8, with every byte that is not, and
 // every control character, shown as \xNN. Never throws for the path's content.
 std::string printablePath(const std::filesystem::path& path);
