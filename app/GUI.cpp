@@ -56,6 +56,17 @@ GUI::GUI(AppContext context)
 
     mainwindow = new MainWindow(Window, [this] { on_close(); });
     mainwindow->setObjectName("mainwindow");
+    // A window destroyed without a close request (its native window taken
+    // away) still ends the program, with the window's widgets gone with it.
+    QObject::connect(mainwindow, &QObject::destroyed, Window, [this] {
+        mainwindow = nullptr;
+        frame1 = nullptr;
+        processingLabel = nullptr;
+        periodLabel = nullptr;
+        versionLabel = nullptr;
+        progressBar = nullptr;
+        on_close();
+    });
     paintBackground(mainwindow);
 
     load_user_details();
@@ -295,7 +306,8 @@ void GUI::on_close() {
                 if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
                     dialog->reject();
             }
-            mainwindow->hide();
+            if (mainwindow)
+                mainwindow->hide();
             mainLoop_.quit();
         },
         Qt::QueuedConnection);
