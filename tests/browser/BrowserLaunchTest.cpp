@@ -229,8 +229,10 @@ TEST(BrowserLaunchTest, QuitFromAnotherThreadEndsAnOperationUnderWay) {
         // Would poll for a minute; the quit must end it.
         session->waitForXPath("//div[@id='never']", 60s);
     });
-    while (!started)
+    const auto startDeadline = std::chrono::steady_clock::now() + 10s;
+    while (!started && std::chrono::steady_clock::now() < startDeadline)
         std::this_thread::yield();
+    ASSERT_TRUE(started) << "the worker thread did not start within 10 s";
     std::this_thread::sleep_for(300ms);
 
     // Two closers at once, as when the window closes while the program ends.
@@ -285,6 +287,8 @@ TEST_P(CancelLaunchTest, CancelEndsEverythingAndTheLaunchFails) {
         while (liveProcessesWithEnvironment(home.homeEntry()).size() < wanted &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
+        EXPECT_GE(liveProcessesWithEnvironment(home.homeEntry()).size(), wanted)
+            << "the launch did not reach the stage " << stageName(GetParam()) << " within 20 s";
         guard.cancel();
     }
     ASSERT_EQ(launch.wait_for(30s), std::future_status::ready) << "the launch hangs";

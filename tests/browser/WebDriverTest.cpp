@@ -225,7 +225,7 @@ TEST_F(WebDriverTest, HeadlessDownloadLandsInTheFolder) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_TRUE(std::filesystem::exists(file)) << "the download of " << file << " within 10 s";
     std::ifstream in(file, std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content.rfind("%PDF-1.4", 0), 0u);
