@@ -10,8 +10,8 @@
 #include "browser/Session.h"
 #include "jobs/Dispatch.h"
 #include "jobs/SignIn.h"
-#include "portal/API.h"
 #include "os/Utf8Path.h"
+#include "portal/API.h"
 
 #include <QApplication>
 #include <QDialog>

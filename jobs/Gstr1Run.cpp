@@ -115,20 +115,12 @@ void workOnMonth(const RunContext& context, PendingMonths& toBeFiled,
                  const nlohmann::ordered_json& profile) {
     auto& status = *context.status;
     const std::string month = toBeFiled.front();
-    const std::string financial_year = context.request.financial_year.value_or("");
     const Fraction pointsAvailable = toBeFiled.pointsAvailable();
 
-    status.period(periodLabelText(context, month));
-    if (!verify_date(financial_year, month)) {
-        toBeFiled.removeFront();
-        status.addProgress(pointsAvailable);
+    const auto users = openFrontMonth(context, toBeFiled);
+    if (!users)
         return;
-    }
-
-    selectFileReturn(context, "NT", month);
-    const auto returnPeriod = context.api->getReturnPeriod(financial_year, month);
-    const auto users = context.api->getRoleStatus(portal::API::asParam(returnPeriod));
-    const Gstr1Status gstr1 = scanGstr1RoleStatus(users);
+    const Gstr1Status gstr1 = scanGstr1RoleStatus(*users);
     if (!gstr1.found) {
         status.debug("GSTR1 Not found for " + month + "!");
         status.addProgress(pointsAvailable);

@@ -99,20 +99,12 @@ void workOnMonth(const RunContext& context, PendingMonths& toBeFiled,
                  const nlohmann::ordered_json& profile) {
     auto& status = *context.status;
     const std::string month = toBeFiled.front();
-    const std::string financial_year = context.request.financial_year.value_or("");
     const Fraction pointsAvailable = toBeFiled.pointsAvailable();
 
-    status.period(periodLabelText(context, month));
-    if (!verify_date(financial_year, month)) {
-        toBeFiled.removeFront();
-        status.addProgress(pointsAvailable);
+    const auto users = openFrontMonth(context, toBeFiled);
+    if (!users)
         return;
-    }
-
-    selectFileReturn(context, "NT", month);
-    const auto returnPeriod = context.api->getReturnPeriod(financial_year, month);
-    const auto users = context.api->getRoleStatus(portal::API::asParam(returnPeriod));
-    const Gstr3bStatus gstr3b = scanGstr3bRoleStatus(users);
+    const Gstr3bStatus gstr3b = scanGstr3bRoleStatus(*users);
     if (!gstr3b.found) {
         status.debug("GSTR3B Not found for " + month + "!");
         toBeFiled.removeFront();

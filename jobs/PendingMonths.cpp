@@ -1,6 +1,8 @@
 #include "jobs/PendingMonths.h"
 
+#include "jobs/Dashboards.h"
 #include "jobs/Periods.h"
+#include "portal/API.h"
 
 namespace corvath::jobs {
 
@@ -35,6 +37,21 @@ void checkLoginMonth(const RunContext& context) {
 
 std::string periodLabelText(const RunContext& context, const std::string& month) {
     return context.request.financial_year.value_or("") + " - " + month;
+}
+
+std::optional<nlohmann::ordered_json> openFrontMonth(const RunContext& context,
+                                                     PendingMonths& toBeFiled) {
+    const std::string month = toBeFiled.front();
+    const std::string financial_year = context.request.financial_year.value_or("");
+    context.status->period(periodLabelText(context, month));
+    if (!verify_date(financial_year, month)) {
+        toBeFiled.removeFront();
+        context.status->addProgress(toBeFiled.pointsAvailable());
+        return std::nullopt;
+    }
+    selectFileReturn(context, "NT", month);
+    const auto returnPeriod = context.api->getReturnPeriod(financial_year, month);
+    return context.api->getRoleStatus(portal::API::asParam(returnPeriod));
 }
 
 } // namespace corvath::jobs

@@ -3,8 +3,11 @@
 #include "jobs/Fraction.h"
 #include "jobs/RunContext.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace corvath::jobs {
@@ -42,5 +45,12 @@ void checkLoginMonth(const RunContext& context);
 
 // "<financial year> - <month>" for periodLabel.
 std::string periodLabelText(const RunContext& context, const std::string& month);
+
+// What both runs do first with the month at the front: its period line, the
+// month dropped with its share when it has not begun, else the dashboard
+// searched for it and the portal's user records of its role status. No value
+// when the month was dropped.
+std::optional<nlohmann::ordered_json> openFrontMonth(const RunContext& context,
+                                                     PendingMonths& toBeFiled);
 
 } // namespace corvath::jobs
