@@ -1,17 +1,23 @@
 #include "app/GUI.h"
 
+#include "app/CaptchaPanel.h"
+#include "app/HelveticaFont.h"
 #include "app/MainWindow.h"
 #include "app/Version.h"
 #include "app/WindowLayout.h"
 #include "browser/BrowserError.h"
 #include "browser/LaunchGuard.h"
 #include "browser/Session.h"
+#include "jobs/Dispatch.h"
+#include "jobs/SignIn.h"
+#include "portal/API.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
 
@@ -38,6 +44,33 @@ QLabel* makeLabel(QWidget* parent, const char* objectName, const QString& text, 
     paintBackground(label);
     return label;
 }
+
+// The panel as the sign-in steps see it.
+class GuiCaptchaView : public jobs::CaptchaView {
+  public:
+    explicit GuiCaptchaView(GUI& gui) : gui_(gui) {}
+    void replacePicture(const jobs::PngBytes& png) override {
+        gui_.replaceCaptchaPicture(ImgFromUrl(png));
+    }
+    void clearAnswer() override { gui_.clearCaptchaAnswer(); }
+    void closeCaptchaWindow() override { gui_.closeCaptchaWindow(); }
+
+  private:
+    GUI& gui_;
+};
+
+// Clears the flag that lets the next answer through when the submission
+// worker ends, however it ends.
+class SubmissionSlot {
+  public:
+    explicit SubmissionSlot(std::atomic<bool>& running) : running_(running) {}
+    ~SubmissionSlot() { running_ = false; }
+    SubmissionSlot(const SubmissionSlot&) = delete;
+    SubmissionSlot& operator=(const SubmissionSlot&) = delete;
+
+  private:
+    std::atomic<bool>& running_;
+};
 } // namespace
 
 GUI::GUI(AppContext context)
@@ -48,6 +81,7 @@ GUI::GUI(AppContext context)
     chrome_version = context_.fetchVersion ? context_.fetchVersion() : std::string();
     downloadWaitInSeconds = 5;
 
+    resolveHelvetica();
     Window = new QWidget();
     Window->setObjectName("Window");
     Window->hide();
@@ -206,6 +240,13 @@ void GUI::showErrorBox(const std::string& text) {
 void GUI::doLogin() {
     setupStatusDisplay();
     launchBrowser();
+
+    const jobs::RunContext context = runContext();
+    jobs::fillSignInForm(context, user_details->username.value_or(""),
+                         user_details->password.value_or(""));
+    const QImage picture = jobs::fetchCaptchaPicture(
+        context, [](const jobs::PngBytes& png) { return ImgFromUrl(png); });
+    showEnterCaptchaWindow(picture);
 }
 
 void GUI::launchBrowser() {
@@ -247,6 +288,99 @@ void GUI::adoptDriver(std::shared_ptr<browser::Session> session) {
 std::shared_ptr<browser::Session> GUI::currentDriver() const {
     std::lock_guard lock(driverMutex_);
     return driver_;
+}
+
+// ---- Captcha panel ---------------------------------------------------------
+
+void GUI::showEnterCaptchaWindow(const QImage& image) {
+    gui_->run([this, &image] {
+        CaptchaPanel::Handlers handlers;
+        handlers.keyReleased = [this](QKeyEvent* event) { on_entry_focus(event); };
+        handlers.answerGiven = [this] { answerCaptcha(); };
+        captchaPanel =
+            std::make_unique<CaptchaPanel>(mainwindow, QPixmap::fromImage(image), handlers);
+    });
+    setProcessingText("Please solve the captcha...");
+}
+
+void GUI::on_entry_focus(QKeyEvent*) {
+    if (captchaPanel)
+        captchaPanel->keepAnswerShort();
+}
+
+void GUI::answerCaptcha() {
+    if (!captchaPanel || !captchaPanel->captchaInput)
+        return;
+    if (submissionRunning_.exchange(true)) {
+        log.debug("An answer is still being checked; this one is ignored.");
+        return;
+    }
+    const std::string answer = captchaPanel->captchaInput->text().toStdString();
+    workers.start("submission", [this, answer] {
+        SubmissionSlot slot(submissionRunning_);
+        submitCaptcha(answer);
+    });
+}
+
+void GUI::submitCaptcha(const std::string& captcha) {
+    const jobs::RunContext context = runContext();
+    GuiCaptchaView view(*this);
+    const jobs::CaptchaSubmission submission{captcha, user_details->password.value_or(""),
+                                             context_.hosts.services};
+    if (jobs::submitCaptcha(context, submission, view) != jobs::SignInOutcome::SignedIn)
+        return;
+    jobs::enterPortal(context, view, [this](const nlohmann::json& browserCookies) {
+        cookies = browserCookies;
+        api =
+            std::make_shared<portal::API>(cookies, context_.hosts, context_.locations.dataFolder());
+        return api;
+    });
+    start_task();
+}
+
+void GUI::replaceCaptchaPicture(const QImage& image) {
+    gui_->run([this, &image] {
+        if (captchaPanel)
+            captchaPanel->showPicture(QPixmap::fromImage(image));
+    });
+}
+
+void GUI::clearCaptchaAnswer() {
+    gui_->run([this] {
+        if (captchaPanel && captchaPanel->captchaInput)
+            captchaPanel->captchaInput->clear();
+    });
+}
+
+void GUI::closeCaptchaWindow() {
+    gui_->run([this] { captchaPanel.reset(); });
+    updateProgressBar(10);
+    setProcessingText("Logged in Successfully! Processing your request...");
+}
+
+// ---- Jobs ------------------------------------------------------------------
+
+void GUI::start_task() {
+    jobs::start_task(runContext());
+}
+
+jobs::RunContext GUI::runContext() {
+    jobs::RunContext context;
+    context.driver = currentDriver();
+    context.api = api;
+    if (user_details) {
+        context.request.module_type = user_details->module_type.value_or("");
+        context.request.financial_year = user_details->financial_year;
+        context.request.period = user_details->period;
+    }
+    context.folders.dataFolder = context_.locations.dataFolder();
+    context.status = &statusSink_;
+    context.cancel = &cancel;
+    context.startWorker = [this](const std::string& name, std::function<void()> body) {
+        workers.start(name, std::move(body));
+    };
+    context.downloadWaitInSeconds = downloadWaitInSeconds;
+    return context;
 }
 
 // ---- Shutdown --------------------------------------------------------------

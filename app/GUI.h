@@ -2,13 +2,18 @@
 
 #include "app/AppContext.h"
 #include "app/DebugLog.h"
-#include "jobs/CancelToken.h"
-#include "jobs/Fraction.h"
+#include "app/GuiStatusSink.h"
 #include "app/GuiThread.h"
 #include "app/UserDetails.h"
 #include "app/Workers.h"
+#include "jobs/CancelToken.h"
+#include "jobs/Fraction.h"
+#include "jobs/RunContext.h"
 
 #include <QEventLoop>
+#include <QImage>
+
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <memory>
@@ -17,12 +22,14 @@
 #include <string>
 
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QWidget;
 
 namespace corvath {
 
+class CaptchaPanel;
 class MainWindow;
 
 namespace portal {
@@ -50,6 +57,23 @@ class GUI {
     void setupVersionPlaceholder();
     void updateProgressBar(Fraction value);
 
+    // The captcha panel. showEnterCaptchaWindow and closeCaptchaWindow may be
+    // called from any thread; on_entry_focus runs on the GUI thread.
+    void showEnterCaptchaWindow(const QImage& image);
+    void on_entry_focus(QKeyEvent* event);
+    // Tries one answer; runs on a submission worker of its own.
+    void submitCaptcha(const std::string& captcha);
+    void closeCaptchaWindow();
+    void replaceCaptchaPicture(const QImage& image);
+    void clearCaptchaAnswer();
+
+    // Opens the job's dashboard and starts its download run; on the worker
+    // whose answer completed the sign-in.
+    void start_task();
+
+    // What a job step sees of the program.
+    jobs::RunContext runContext();
+
     // The one shutdown: quits the browser (also one still starting) and ends
     // the main loop. Callable from any thread, any number of times.
     void on_close();
@@ -70,6 +94,7 @@ class GUI {
     std::optional<UserDetails> user_details;
     // Built from the browser's cookies once the sign-in succeeds.
     std::shared_ptr<portal::API> api;
+    nlohmann::json cookies;
     Workers workers{closing_};
     // Cancelled first thing in on_close: every pause and retry of a job ends.
     jobs::CancelToken cancel;
@@ -82,8 +107,12 @@ class GUI {
     QLabel* periodLabel = nullptr;
     QLabel* versionLabel = nullptr;
     QProgressBar* progressBar = nullptr;
+    std::unique_ptr<CaptchaPanel> captchaPanel;
 
   private:
+    // Return or Submit: reads the answer now, on the GUI thread, and hands it
+    // to a new submission worker unless one is still at work.
+    void answerCaptcha();
     void launchBrowser();
     void adoptDriver(std::shared_ptr<browser::Session> session);
     void applyGeometry();
@@ -97,6 +126,10 @@ class GUI {
     std::shared_ptr<browser::Session> driver_;
 
     Fraction progressTotal_;
+    GuiStatusSink statusSink_{*this};
+    // Set on the GUI thread when an answer goes to a worker, cleared when
+    // that worker ends: two submissions must never type into one page.
+    std::atomic<bool> submissionRunning_{false};
 };
 
 } // namespace corvath

@@ -28,4 +28,15 @@ inline void refuseWithoutSession(httplib::Response& response) {
              401);
 }
 
+// The same refusal as the portal's web server gives it when the request
+// never reaches the API: an HTML error page, not JSON.
+inline void refuseWithoutSessionAsPage(httplib::Response& response) {
+    response.status = 401;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content("<!DOCTYPE html>\n<html><head><title>401 Unauthorized</title></head>"
+                         "<body><h1>Unauthorized</h1><p>Your session has expired. Please "
+                         "login again to continue.</p></body></html>\n",
+                         "text/html; charset=utf-8");
+}
+
 } // namespace localportal

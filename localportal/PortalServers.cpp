@@ -144,7 +144,11 @@ void PortalServers::configureHost(Host host) {
 
 bool PortalServers::answerEarly(const httplib::Request& req, httplib::Response& res) {
     if (needsSession(req.path) && !sessions_.accepts(req)) {
-        refuseWithoutSession(res);
+        if (scenario_.member("api_unauthorized") == "html") {
+            refuseWithoutSessionAsPage(res);
+        } else {
+            refuseWithoutSession(res);
+        }
         return true;
     }
     auto reply = scenario_.nextReply(req.path);

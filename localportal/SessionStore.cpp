@@ -2,24 +2,61 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
 namespace localportal {
 namespace {
 
-std::string randomHex(std::size_t bytes) {
-    std::vector<unsigned char> raw(bytes);
+std::vector<unsigned char> randomBytes(std::size_t count) {
+    std::vector<unsigned char> raw(count);
     if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1) {
         throw std::runtime_error("no random bytes for a session token");
     }
+    return raw;
+}
+
+std::string randomHex(std::size_t bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;
-    for (auto byte : raw) {
+    for (auto byte : randomBytes(bytes)) {
         text += digits[byte >> 4];
         text += digits[byte & 0x0f];
     }
     return text;
+}
+
+// A base64-looking token that always holds '+', '/' and '=', as the
+// portal's tokens may, and a literal percent sequence: a client that
+// percent-encodes, unquotes, quotes or trims a cookie value loses its session
+// here every time instead of only on an unlucky day. 32 bytes leave one '='.
+std::string randomToken() {
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto raw = randomBytes(32);
+    std::string text;
+    for (std::size_t i = 0; i < raw.size(); i += 3) {
+        const unsigned chunk = raw[i] << 16 | (i + 1 < raw.size() ? raw[i + 1] << 8 : 0) |
+                               (i + 2 < raw.size() ? raw[i + 2] : 0);
+        const std::size_t present = std::min<std::size_t>(raw.size() - i, 3);
+        for (std::size_t k = 0; k < 4; ++k) {
+            text += k <= present ? alphabet[(chunk >> (18 - 6 * k)) & 0x3f] : '=';
+        }
+    }
+    text[5] = '+';
+    text[17] = '/';
+    text.insert(29, "%252B");
+    return text;
+}
+
+// httplib (0.11) percent-decodes every request header value before a handler
+// sees it, so a token sent exactly and one sent percent-encoded would look
+// alike if the token had no '%' of its own. With "%252B" in it, the exact
+// token arrives as "%2B", an encoded one as "%252B" and an unquoted one as
+// "+", so only the exact one matches what is kept here.
+std::string asReceived(const std::string& token) {
+    return httplib::detail::decode_url(token, false);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -35,10 +72,10 @@ std::string_view trimmed(std::string_view text) {
 } // namespace
 
 std::vector<SessionCookie> SessionStore::open() {
-    auto token = randomHex(24);
+    auto token = randomToken();
     {
         std::lock_guard lock(mutex_);
-        tokens_.insert(token);
+        tokens_.insert(asReceived(token));
     }
     return {{tokenCookie, token}, {"XSRF-TOKEN", randomHex(16)}, {"Lang", "en"}};
 }

@@ -26,7 +26,9 @@ class SessionStore {
     // A new signed-in session; the cookies a browser gets from a good sign-in.
     std::vector<SessionCookie> open();
 
-    // True when the request's Cookie header carries a live session token.
+    // True when the request's Cookie header carries a live session token,
+    // byte for byte: a value that was percent-encoded or had its '+' turned
+    // into a blank on the way is no session.
     bool accepts(const httplib::Request& request) const;
 
     // Ends every session, as a portal restart would.
@@ -34,7 +36,7 @@ class SessionStore {
 
   private:
     mutable std::mutex mutex_;
-    std::set<std::string> tokens_;
+    std::set<std::string> tokens_; // as httplib hands a request's cookie over
 };
 
 } // namespace localportal

@@ -12,7 +12,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
           libgtest-dev libgmock-dev
           chromium chromium-driver xvfb xauth xdotool libnss3-tools
-          openssl curl procps fonts-dejavu-core)
+          openssl curl procps fonts-dejavu-core fonts-urw-base35)
 # The demo without a display and the end-to-end tests: screenshots of the
 # window (import), and reading a message box's copied text (xclip).
 PACKAGES+=(imagemagick xclip)

@@ -77,6 +77,21 @@ SignInSettings signInSettings(const json& scenario) {
     if (member(credentials, "password").is_string()) {
         settings.password = member(credentials, "password").get<std::string>();
     }
+    settings.form = text(signin, "form", kPostForm) == kScriptForm ? kScriptForm : kPostForm;
+    settings.landingDelayMs = milliseconds(signin, "landing_delay_ms");
+    settings.interstitial = flag(signin, "interstitial", false);
+    if (member(signin, "interstitial_ms").is_number()) {
+        settings.interstitialMs = milliseconds(signin, "interstitial_ms");
+    }
+    // Only a query or a fragment keeps the address on the welcome page's
+    // path, and the suffix goes into a Location header and a script as is.
+    const std::string suffix = text(signin, "neither_suffix", settings.neitherSuffix);
+    const bool plain = std::all_of(suffix.begin(), suffix.end(), [](char c) {
+        return c > ' ' && c < 0x7f && c != '"' && c != '\'' && c != '<' && c != '>' && c != '\\';
+    });
+    if (plain && suffix.size() > 1 && (suffix.front() == '?' || suffix.front() == '#')) {
+        settings.neitherSuffix = suffix;
+    }
     return settings;
 }
 
@@ -91,6 +106,10 @@ PopupSettings popupSettings(const json& scenario) {
     }
     settings.adhrtableV = flag(popups, "adhrtableV", false);
     settings.caNumpopupV = flag(popups, "caNumpopupV", false);
+    const json& escapes = member(popups, "coreTable_escapes");
+    if (escapes.is_number_integer()) {
+        settings.coreTableEscapes = std::clamp(escapes.get<int>(), 1, 100);
+    }
     return settings;
 }
 

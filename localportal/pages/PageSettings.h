@@ -11,9 +11,13 @@ namespace localportal::pages {
 // What the scenario says about the browser-facing pages, read from one
 // snapshot with every missing member at its default. Keys of the scenario:
 //   "gstin", "credentials", "financial_years",
-//   "signin":    {"captchas": ["NNNNNN", ...], "outcomes": ["signed_in", ...]}
+//   "signin":    {"captchas": ["NNNNNN", ...], "outcomes": ["signed_in", ...],
+//                 "form": "post"|"script", "landing_delay_ms": N,
+//                 "interstitial": bool, "interstitial_ms": N,
+//                 "neither_suffix": "?lang=en"|"#/"|...}
 //   "popups":    {"coreTable": "shown"|"hidden"|"absent", "adhrtableV": bool,
-//                 "caNumpopupV": bool}
+//                 "caNumpopupV": bool, "coreTable_escapes": N}
+//   "api_unauthorized": "json"|"html"   (read by the servers, not the pages)
 //   "dashboard": {"layout": "quarter"|"period", "first_place_year": bool,
 //                 "options_delay_ms": {"year": N, "quarter": N, "period": N}}
 //   "returns": {"MMYYYY": {"tiles": {"GSTR1": bool, ...}, "download": {...}}}
@@ -23,6 +27,12 @@ inline constexpr const char* kCaptchaRejected = "captcha_rejected";
 inline constexpr const char* kCredentialsRejected = "credentials_rejected";
 inline constexpr const char* kPasswordExpired = "password_expired";
 inline constexpr const char* kSignedIn = "signed_in";
+// Lands on an address that is neither outcome page and stays there.
+inline constexpr const char* kNeither = "neither";
+
+// How the sign-in form reaches the portal.
+inline constexpr const char* kPostForm = "post";     // a classic post: every answer is a new page
+inline constexpr const char* kScriptForm = "script"; // a fetch that keeps the page
 
 struct SignInSettings {
     std::vector<std::string> captchas;
@@ -30,12 +40,24 @@ struct SignInSettings {
     // No value: any user name and password are accepted.
     std::optional<std::string> username;
     std::optional<std::string> password;
+    std::string form = kPostForm;
+    // A right answer's outcome arrives only after this long.
+    int landingDelayMs = 0;
+    // A right answer passes through a page of its own on the way to the
+    // outcome page, which moves on by itself after interstitialMs.
+    bool interstitial = false;
+    int interstitialMs = 1500;
+    // What follows the welcome page's path on the "neither" outcome's
+    // address: a query ("?...") or a fragment ("#...").
+    std::string neitherSuffix = "?lang=en";
 };
 
 struct PopupSettings {
     std::string coreTable = "absent"; // "shown", "hidden" (present, display none) or "absent"
     bool adhrtableV = false;
     bool caNumpopupV = false;
+    // Escape presses the first pop-up takes before it hides.
+    int coreTableEscapes = 2;
 };
 
 struct DashboardSettings {

@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 namespace localportal::pages {
 
@@ -26,19 +28,19 @@ constexpr std::string_view kSignInPane = R"~(<div class="page-title"><h2>Login</
      <div class="alert-holder">
       <div class="alert-inner">
        <div class="alert-row">
-        <div id="alertSlot"></div>
+        <div id="alertSlot">{{ALERT}}</div>
        </div>
       </div>
      </div>
-     <form id="loginForm" autocomplete="off" novalidate>
+     <form id="loginForm" autocomplete="off" novalidate{{FORM_ATTRIBUTES}}>
       <p class="mandatory">* indicates mandatory fields</p>
       <p class="field"><label for="username">Username*</label>
-       <input type="text" id="username" name="user_name" placeholder="Enter Username"></p>
+       <input type="text" id="username" name="user_name" value="{{USER}}" placeholder="Enter Username"></p>
       <p class="field"><label for="user_pass">Password*</label>
        <input type="password" id="user_pass" name="user_pass" placeholder="Enter Password"></p>
       <p class="field"><label for="captcha">Type the characters as displayed below*</label>
        <input type="text" id="captcha" name="captcha" maxlength="6" placeholder="Enter Characters shown below">
-       <span id="captchaMessage"></span></p>
+       <span id="captchaMessage">{{CAPTCHA_ERROR}}</span></p>
       <p class="captcha-row"><img id="imgCaptcha" src="/services/captcha?rnd={{ROUND}}" alt="captcha" width="200" height="56"></p>
       <p><button type="submit" id="signInButton">LOGIN</button></p>
       <p id="otherError"></p>
@@ -100,6 +102,12 @@ constexpr std::string_view kSignInScript = R"~(
 })();
 )~";
 
+constexpr const char* kWelcomePath = "/services/auth/fowelcome";
+constexpr const char* kChangePasswordPath = "/services/auth/changepassword";
+constexpr const char* kInterstitialPath = "/services/auth/signing-in";
+constexpr const char* kCredentialsMessage = "Invalid Username or Password. Please try again.";
+constexpr const char* kCaptchaMessage = "Enter valid Letters shown.";
+
 std::string clientOf(const httplib::Request& request) {
     return requestCookie(request, kCaptchaCookie);
 }
@@ -113,23 +121,127 @@ void sendJson(httplib::Response& response, const nlohmann::json& body) {
     response.set_content(body.dump(), "application/json");
 }
 
-void signInPage(const PageContext& context, const httplib::Request& request,
-                httplib::Response& response) {
+// The page an outcome leads to; "" for the outcomes that keep the browser on
+// the sign-in page, and for outcomes the portal does not know.
+std::string outcomePath(const std::string& outcome, const SignInSettings& settings) {
+    if (outcome == kSignedIn) {
+        return kWelcomePath;
+    }
+    if (outcome == kPasswordExpired) {
+        return kChangePasswordPath;
+    }
+    if (outcome == kNeither) {
+        return std::string(kWelcomePath) + settings.neitherSuffix;
+    }
+    return {};
+}
+
+struct Attempt {
+    std::string username;
+    std::string password;
+    std::string captcha;
+};
+
+// What the portal makes of one sign-in attempt, whichever way the form sent it.
+struct Verdict {
+    std::string outcome;
+    std::string location; // where the browser goes next; "" when it stays
+    std::vector<SessionCookie> cookies;
+    bool known = true;
+};
+
+Verdict judge(const PageContext& context, const std::string& client, const Attempt& attempt,
+              const SignInSettings& settings) {
+    if (!context.captchas->accepts(client, attempt.captcha)) {
+        context.captchas->issue(client, settings);
+        return {kCaptchaRejected, "", {}, true};
+    }
+    // A slow portal: whatever the outcome, the browser waits for it.
+    if (settings.landingDelayMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(settings.landingDelayMs));
+    }
+
+    std::string outcome = context.captchas->nextOutcome(client, settings);
+    const bool credentialsMatch = (!settings.username || *settings.username == attempt.username) &&
+                                  (!settings.password || *settings.password == attempt.password);
+    if (outcome == kSignedIn && !credentialsMatch) {
+        outcome = kCredentialsRejected;
+    }
+    if (outcome == kCaptchaRejected || outcome == kCredentialsRejected) {
+        // A failed attempt spends the picture; the page shows the next one.
+        context.captchas->issue(client, settings);
+        return {outcome, "", {}, true};
+    }
+
+    const std::string path = outcomePath(outcome, settings);
+    if (path.empty()) {
+        std::cerr << "localportal: unknown sign-in outcome in the scenario: " << outcome
+                  << std::endl;
+        return {outcome, "", {}, false};
+    }
+    context.captchas->spend(client);
+    Verdict verdict{outcome, path, {}, true};
+    if (outcome != kPasswordExpired) {
+        verdict.cookies = context.sessions.open();
+    }
+    if (settings.interstitial) {
+        verdict.location = std::string(kInterstitialPath) + "?to=" + outcome;
+    }
+    return verdict;
+}
+
+struct SignInMessages {
+    std::string user;
+    bool captchaRejected = false;
+    bool credentialsRejected = false;
+};
+
+// The sign-in page as a fresh page, with the client's current picture.
+void sendSignInPage(const SignInSettings& settings, const std::string& client,
+                    const SignInMessages& messages, httplib::Response& response) {
+    const bool post = settings.form == kPostForm;
+    // Each page asks for its picture at an address of its own, so no cache
+    // shows an older one.
+    const auto nonce = std::chrono::system_clock::now().time_since_epoch().count();
+    PageParts parts;
+    parts.title = "Goods and Services Tax | Login";
+    parts.contentPane = fillTemplate(
+        kSignInPane,
+        {{"ALERT", messages.credentialsRejected
+                       ? std::string("<alert-message><div class=\"alert alert-danger\">") +
+                             kCredentialsMessage + "</div></alert-message>"
+                       : std::string()},
+         {"FORM_ATTRIBUTES", post ? R"( method="post" action="/")" : ""},
+         {"USER", escapeHtml(messages.user)},
+         {"CAPTCHA_ERROR", messages.captchaRejected
+                               ? std::string("<span class=\"err\">") + kCaptchaMessage + "</span>"
+                               : std::string()},
+         {"ROUND", client.substr(0, 8) + "-" + std::to_string(nonce)}});
+    if (!post) {
+        parts.script = std::string(kSignInScript);
+    }
+    sendPage(response, portalPage(parts));
+}
+
+// A browser without a captcha cookie gets one, and a first picture.
+std::string clientOrNew(const PageContext& context, const httplib::Request& request,
+                        httplib::Response& response) {
     std::string client = clientOf(request);
     if (client.empty()) {
         client = context.captchas->newClient();
         response.set_header("Set-Cookie", std::string(kCaptchaCookie) + "=" + client +
                                               "; Path=/; Secure; HttpOnly; SameSite=Strict");
     }
+    return client;
+}
+
+void signInPage(const PageContext& context, const httplib::Request& request,
+                httplib::Response& response) {
+    const std::string client = clientOrNew(context, request, response);
     // Each visit of the page shows a new picture, as the portal's does.
     const SignInSettings settings = signInSettings(context.scenario.snapshot());
     context.captchas->issue(client, settings);
-
-    PageParts parts;
-    parts.title = "Goods and Services Tax | Login";
-    parts.contentPane = fillTemplate(kSignInPane, {{"ROUND", client.substr(0, 8)}});
-    parts.script = std::string(kSignInScript);
-    sendPage(response, portalPage(parts));
+    sendSignInPage(settings, client, {}, response);
 }
 
 void captchaImage(const PageContext& context, const httplib::Request& request,
@@ -140,6 +252,7 @@ void captchaImage(const PageContext& context, const httplib::Request& request,
     response.set_content(captchaPicture(answer), "image/svg+xml");
 }
 
+// The form's fetch: the page stays and shows what the answer says.
 void authenticate(const PageContext& context, const httplib::Request& request,
                   httplib::Response& response) {
     nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
@@ -152,45 +265,78 @@ void authenticate(const PageContext& context, const httplib::Request& request,
         const auto it = body.find(key);
         return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
-    const std::string client = clientOf(request);
     const SignInSettings settings = signInSettings(context.scenario.snapshot());
-
-    if (!context.captchas->accepts(client, field("captcha"))) {
-        context.captchas->issue(client, settings);
-        sendJson(response, {{"outcome", kCaptchaRejected}});
+    const Verdict verdict =
+        judge(context, clientOf(request), {field("username"), field("password"), field("captcha")},
+              settings);
+    if (!verdict.known) {
+        response.status = 500;
+        sendJson(response, {{"message", "unknown sign-in outcome " + verdict.outcome}});
         return;
     }
-
-    std::string outcome = context.captchas->nextOutcome(client, settings);
-    const bool credentialsMatch = (!settings.username || *settings.username == field("username")) &&
-                                  (!settings.password || *settings.password == field("password"));
-    if (outcome == kSignedIn && !credentialsMatch) {
-        outcome = kCredentialsRejected;
+    for (const auto& cookie : verdict.cookies) {
+        setCookie(response, cookie.name, cookie.value);
     }
+    nlohmann::json reply = {{"outcome", verdict.outcome}};
+    if (!verdict.location.empty()) {
+        reply["location"] = verdict.location;
+    } else if (verdict.outcome == kCredentialsRejected) {
+        reply["message"] = kCredentialsMessage;
+    }
+    sendJson(response, reply);
+}
 
-    if (outcome == kCaptchaRejected || outcome == kCredentialsRejected) {
-        // A failed attempt spends the picture; the page shows the next one.
-        context.captchas->issue(client, settings);
-        nlohmann::json reply = {{"outcome", outcome}};
-        if (outcome == kCredentialsRejected) {
-            reply["message"] = "Invalid Username or Password. Please try again.";
-        }
-        sendJson(response, reply);
-    } else if (outcome == kPasswordExpired) {
-        context.captchas->spend(client);
-        sendJson(response, {{"outcome", outcome}, {"location", "/services/auth/changepassword"}});
-    } else if (outcome == kSignedIn) {
-        context.captchas->spend(client);
-        for (const auto& cookie : context.sessions.open()) {
+// The form's classic post: every answer is a new page, or a redirect on.
+void postedSignIn(const PageContext& context, const httplib::Request& request,
+                  httplib::Response& response) {
+    if (clientOf(request).empty()) {
+        signInPage(context, request, response);
+        return;
+    }
+    httplib::Params form;
+    httplib::detail::parse_query_text(request.body, form);
+    const auto field = [&form](const char* key) {
+        const auto it = form.find(key);
+        return it == form.end() ? std::string() : it->second;
+    };
+    const SignInSettings settings = signInSettings(context.scenario.snapshot());
+    const std::string client = clientOf(request);
+    const Attempt attempt{field("user_name"), field("user_pass"), field("captcha")};
+    const Verdict verdict = judge(context, client, attempt, settings);
+    if (!verdict.known) {
+        response.status = 500;
+        response.set_content("unknown sign-in outcome " + verdict.outcome, "text/plain");
+        return;
+    }
+    if (!verdict.location.empty()) {
+        for (const auto& cookie : verdict.cookies) {
             setCookie(response, cookie.name, cookie.value);
         }
-        sendJson(response, {{"outcome", outcome}, {"location", "/services/auth/fowelcome"}});
-    } else {
-        std::cerr << "localportal: unknown sign-in outcome in the scenario: " << outcome
-                  << std::endl;
-        response.status = 500;
-        sendJson(response, {{"message", "unknown sign-in outcome " + outcome}});
+        response.set_redirect(verdict.location, 303);
+        response.set_header("Cache-Control", "no-store");
+        return;
     }
+    sendSignInPage(settings, client,
+                   {attempt.username, verdict.outcome == kCaptchaRejected,
+                    verdict.outcome == kCredentialsRejected},
+                   response);
+}
+
+// The page between a right answer and its outcome page; it moves on by itself.
+void interstitialPage(const PageContext& context, const httplib::Request& request,
+                      httplib::Response& response) {
+    const SignInSettings settings = signInSettings(context.scenario.snapshot());
+    std::string next = outcomePath(request.get_param_value("to"), settings);
+    if (next.empty()) {
+        next = "/";
+    }
+    PageParts parts;
+    parts.title = "Goods and Services Tax | Signing in";
+    parts.contentPane = R"~(<div class="page-title"><h2>Login</h2></div>
+<div class="panel"><p id="signingIn">Please wait while we sign you in...</p></div>)~";
+    parts.script = "setTimeout(function () { window.location.replace('" + escapeScriptString(next) +
+                   "'); }, " + std::to_string(settings.interstitialMs) + ");";
+    sendPage(response, portalPage(parts));
 }
 
 void changePasswordPage(httplib::Response& response) {
@@ -216,6 +362,13 @@ void registerSignInPages(httplib::Server& services, const PageContext& context) 
     services.Get("/services/captcha",
                  [context](const httplib::Request& request, httplib::Response& response) {
                      captchaImage(context, request, response);
+                 });
+    services.Post("/", [context](const httplib::Request& request, httplib::Response& response) {
+        postedSignIn(context, request, response);
+    });
+    services.Get(kInterstitialPath,
+                 [context](const httplib::Request& request, httplib::Response& response) {
+                     interstitialPage(context, request, response);
                  });
     services.Post("/services/authenticate",
                   [context](const httplib::Request& request, httplib::Response& response) {

@@ -53,11 +53,16 @@ constexpr std::string_view kLinkPopup =
 </div>
 )~";
 
+// The first pop-up may take more than one Escape before it hides; every
+// press is counted in window.coreTableEscapes so a test can see how many came.
 constexpr std::string_view kEscapeScript = R"~(
+window.coreTableEscapes = 0;
 document.addEventListener('keydown', function (event) {
   if (event.key !== 'Escape') { return; }
+  window.coreTableEscapes += 1;
   var core = document.getElementById('coreTable');
-  if (core && core.getAttribute('style') !== 'display: none;') {
+  if (core && window.coreTableEscapes >= {{ESCAPES}} &&
+      core.getAttribute('style') !== 'display: none;') {
     core.setAttribute('style', 'display: none;');
   }
 });
@@ -105,8 +110,10 @@ void welcomePage(const PageContext& context, const httplib::Request& request,
     parts.contentPane = breadcrumbRow(services + "/services/auth/fowelcome", "Dashboard", "", "") +
                         fillTemplate(kWelcomeBody, {{"GSTIN", escapeHtml(scenarioGstin(scenario))},
                                                     {"RETURNS", escapeHtml(returns)}});
-    parts.overlays = popups(popupSettings(scenario));
-    parts.script = std::string(kEscapeScript);
+    const PopupSettings popupsWanted = popupSettings(scenario);
+    parts.overlays = popups(popupsWanted);
+    parts.script =
+        fillTemplate(kEscapeScript, {{"ESCAPES", std::to_string(popupsWanted.coreTableEscapes)}});
     sendPage(response, portalPage(parts));
 }
 

@@ -3,6 +3,8 @@
 #include "tests/localportal/PageTestBase.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace corvath::testing {
 namespace {
@@ -21,24 +23,50 @@ bool printed(const LocalPortalProcess& portal, const std::string& line) {
 
 using PageSignInTest = PageTest;
 
-TEST_F(PageSignInTest, RejectedCaptchaShowsErrorAndNewPictureAndOldAnswerStopsWorking) {
+struct FormCase {
+    std::string form;
+    bool freshPage; // the answer brings a new page, so earlier handles go stale
+};
+
+void PrintTo(const FormCase& row, std::ostream* out) {
+    *out << row.form;
+}
+
+class PageSignInFormTest : public PageTest, public ::testing::WithParamInterface<FormCase> {
+  protected:
+    PageSignInFormTest() : PageTest(scenarioFor(GetParam())) {}
+    static nlohmann::json scenarioFor(const FormCase& row) {
+        auto scenario = pageScenario();
+        scenario["signin"]["form"] = row.form;
+        return scenario;
+    }
+};
+
+TEST_P(PageSignInFormTest, RejectedCaptchaShowsErrorAndNewPictureAndOldAnswerStopsWorking) {
     session->navigate(services("/"));
     ASSERT_TRUE(printed(portal, std::string("captcha answer: ") + kFirstCaptcha));
-    const auto picture = session->findElement(Locator::id("imgCaptcha"));
-    const auto firstSource = picture.attribute("src");
-    const auto firstShot = picture.screenshot();
+    const auto oldPassword = session->findElement(Locator::id("user_pass"));
+    const auto firstSource = session->findElement(Locator::id("imgCaptcha")).attribute("src");
+    const auto firstShot = session->findElement(Locator::id("imgCaptcha")).screenshot();
 
     submitSignIn(kUser, kPassword, "999999");
     ASSERT_TRUE(eventually([&] { return present(Locator::css("span.err")); }));
+    EXPECT_EQ(session->currentUrl(), services("/"));
     EXPECT_TRUE(printed(portal, std::string("captcha answer: ") + kSecondCaptcha));
     EXPECT_FALSE(present(Locator::xpath(kCredentialsAlert)));
+    if (GetParam().freshPage) {
+        EXPECT_THROW(oldPassword.property("value"), browser::StaleElementError);
+    } else {
+        EXPECT_EQ(oldPassword.property("value"), "");
+    }
     // The portal empties the password and the answer, and keeps the user name.
     EXPECT_EQ(session->findElement(Locator::id("user_pass")).property("value"), "");
     EXPECT_EQ(session->findElement(Locator::name("captcha")).property("value"), "");
     EXPECT_EQ(session->findElement(Locator::name("user_name")).property("value"), kUser);
     // A new picture, with the new answer drawn in it.
-    EXPECT_NE(picture.attribute("src"), firstSource);
-    EXPECT_TRUE(eventually([&] { return picture.screenshot() != firstShot; }));
+    EXPECT_NE(session->findElement(Locator::id("imgCaptcha")).attribute("src"), firstSource);
+    EXPECT_TRUE(eventually(
+        [&] { return session->findElement(Locator::id("imgCaptcha")).screenshot() != firstShot; }));
 
     // The first answer was spent: it is refused like any wrong one.
     session->findElement(Locator::id("user_pass")).sendKeys(kPassword);
@@ -52,6 +80,112 @@ TEST_F(PageSignInTest, RejectedCaptchaShowsErrorAndNewPictureAndOldAnswerStopsWo
         .sendKeys(std::string("864209") + browser::keys::Return);
     EXPECT_TRUE(landsOn(services("/services/auth/fowelcome"))) << session->currentUrl();
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, PageSignInFormTest,
+                         ::testing::Values(FormCase{"post", true}, FormCase{"script", false}),
+                         [](const ::testing::TestParamInfo<FormCase>& info) {
+                             return info.param.form;
+                         });
+
+TEST_F(PageSignInTest, TheFormPostsByDefault) {
+    session->navigate(services("/"));
+    const auto form = session->findElement(Locator::id("loginForm"));
+    EXPECT_EQ(form.attribute("method"), "post");
+}
+
+// The road from a right answer to where the browser comes to rest.
+struct LandingCase {
+    std::string name;
+    nlohmann::json signin;         // merged into the scenario's "signin"
+    std::vector<std::string> road; // addresses seen in turn, the sign-in page first
+    int atLeastMs;                 // the landing comes no sooner than this after Return
+    bool staysPut;                 // the last address holds for a while
+};
+
+void PrintTo(const LandingCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PageSignInLandingTest : public PageTest, public ::testing::WithParamInterface<LandingCase> {
+  protected:
+    PageSignInLandingTest() : PageTest(scenarioFor(GetParam())) {}
+    static nlohmann::json scenarioFor(const LandingCase& row) {
+        auto scenario = pageScenario();
+        scenario["signin"].update(row.signin);
+        return scenario;
+    }
+};
+
+TEST_P(PageSignInLandingTest, RightAnswerTakesItsRoadToTheOutcome) {
+    const auto& row = GetParam();
+    session->navigate(services("/"));
+    const std::string last = services(row.road.back());
+    std::vector<std::string> seen = {session->currentUrl()};
+
+    const auto pressed = std::chrono::steady_clock::now();
+    submitSignIn(kUser, kPassword, kFirstCaptcha);
+    const bool landed = eventually(
+        [&] {
+            const auto address = session->currentUrl();
+            if (address != seen.back()) {
+                seen.push_back(address);
+            }
+            return address == last;
+        },
+        std::chrono::seconds(30));
+    const auto took = std::chrono::steady_clock::now() - pressed;
+    ASSERT_TRUE(landed) << "no landing on " << last << "; last seen " << seen.back();
+
+    std::vector<std::string> road;
+    for (const auto& path : row.road) {
+        road.push_back(services(path));
+    }
+    EXPECT_EQ(seen, road);
+    EXPECT_GE(took, std::chrono::milliseconds(row.atLeastMs));
+    if (row.staysPut) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_EQ(session->currentUrl(), last);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, PageSignInLandingTest,
+    ::testing::Values(
+        LandingCase{"DelayedPost",
+                    {{"form", "post"}, {"landing_delay_ms", 3000}},
+                    {"/", "/services/auth/fowelcome"},
+                    3000,
+                    false},
+        LandingCase{"DelayedScript",
+                    {{"form", "script"}, {"landing_delay_ms", 3000}},
+                    {"/", "/services/auth/fowelcome"},
+                    3000,
+                    false},
+        LandingCase{"InterstitialPost",
+                    {{"form", "post"}, {"interstitial", true}, {"interstitial_ms", 2500}},
+                    {"/", "/services/auth/signing-in?to=signed_in", "/services/auth/fowelcome"},
+                    2500,
+                    false},
+        LandingCase{
+            "InterstitialScriptToExpiredPassword",
+            {{"form", "script"},
+             {"interstitial", true},
+             {"interstitial_ms", 2500},
+             {"outcomes", {"password_expired"}}},
+            {"/", "/services/auth/signing-in?to=password_expired", "/services/auth/changepassword"},
+            2500,
+            false},
+        LandingCase{"NeitherWithQuery",
+                    {{"outcomes", {"neither"}}},
+                    {"/", "/services/auth/fowelcome?lang=en"},
+                    0,
+                    true},
+        LandingCase{"NeitherWithFragmentByScript",
+                    {{"form", "script"}, {"outcomes", {"neither"}}, {"neither_suffix", "#/"}},
+                    {"/", "/services/auth/fowelcome#/"},
+                    0,
+                    true}),
+    [](const ::testing::TestParamInfo<LandingCase>& info) { return info.param.name; });
 
 TEST_F(PageSignInTest, SignInSetsSessionCookiesThatTheApiAccepts) {
     HttpsTestClient client(portal.caFile());
@@ -68,9 +202,15 @@ TEST_F(PageSignInTest, SignInSetsSessionCookiesThatTheApiAccepts) {
     EXPECT_EQ(reply.value("gstin", ""), kGstin);
     // The same request without the browser's cookies is refused.
     EXPECT_EQ(before.body.find(kGstin), std::string::npos) << before.body;
-    // The cookies reach every path of the portal.
+    // The cookies reach every path of the portal, and the session token
+    // holds the characters a careless client would encode.
     for (const auto& cookie : cookies) {
         EXPECT_EQ(cookie.value("path", ""), "/") << cookie.dump();
+        if (cookie.value("name", "") == "AuthToken") {
+            EXPECT_NE(cookie.value("value", "").find('+'), std::string::npos) << cookie.dump();
+            EXPECT_NE(cookie.value("value", "").find('/'), std::string::npos) << cookie.dump();
+            EXPECT_EQ(cookie.value("value", "").back(), '=') << cookie.dump();
+        }
     }
 }
 

@@ -30,8 +30,12 @@ TEST_F(PageWelcomeAllPopupsTest, PopupsCoverThePageUntilEachIsDismissedItsOwnWay
     auto button = session->findElement(Locator::xpath(kDashboardButton));
     EXPECT_THROW(button.click(), browser::ClickInterceptedError);
 
+    // By default the first pop-up takes two Escapes; after one it still covers.
     const auto core = session->findElement(Locator::xpath(kCoreTable));
     EXPECT_NE(core.attribute("style"), "display: none;");
+    session->pressEscape();
+    EXPECT_NE(core.attribute("style"), "display: none;");
+    EXPECT_THROW(button.click(), browser::ClickInterceptedError);
     session->pressEscape();
     EXPECT_EQ(core.attribute("style"), "display: none;");
 
@@ -45,6 +49,39 @@ TEST_F(PageWelcomeAllPopupsTest, PopupsCoverThePageUntilEachIsDismissedItsOwnWay
     button.click();
     EXPECT_TRUE(landsOn(returns("/returns/auth/dashboard"))) << session->currentUrl();
 }
+
+class PageWelcomeEscapeTest : public PageTest, public ::testing::WithParamInterface<int> {
+  protected:
+    PageWelcomeEscapeTest() : PageTest(scenarioFor(GetParam())) {}
+    static nlohmann::json scenarioFor(int escapes) {
+        auto scenario = withPopups("shown", false);
+        scenario["popups"]["coreTable_escapes"] = escapes;
+        return scenario;
+    }
+};
+
+TEST_P(PageWelcomeEscapeTest, FirstPopupHidesOnlyAtItsLastEscape) {
+    const int needed = GetParam();
+    signIn();
+    const auto core = session->findElement(Locator::xpath(kCoreTable));
+    auto button = session->findElement(Locator::xpath(kDashboardButton));
+    for (int press = 1; press < needed; ++press) {
+        session->pressEscape();
+        EXPECT_EQ(core.attribute("style"), "display: block; z-index: 1030;") << "press " << press;
+    }
+    EXPECT_THROW(button.click(), browser::ClickInterceptedError);
+    session->pressEscape();
+    EXPECT_EQ(core.attribute("style"), "display: none;");
+    EXPECT_EQ(session->executeScript("return window.coreTableEscapes;", nlohmann::json::array()),
+              needed);
+    button.click();
+    EXPECT_TRUE(landsOn(returns("/returns/auth/dashboard"))) << session->currentUrl();
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, PageWelcomeEscapeTest, ::testing::Values(1, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Needs" + std::to_string(info.param);
+                         });
 
 class PageWelcomeNoPopupsTest : public PageTest {
   protected:

@@ -1,0 +1,124 @@
+#include "app/CaptchaPanel.h"
+
+#include "app/WindowLayout.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <string>
+
+namespace corvath {
+
+namespace {
+
+// Where each widget's top-left corner sits, as fractions of the window.
+constexpr double kImageAcross = 0.37, kImageDown = 0.12;
+constexpr double kTitleAcross = 0.18, kTitleDown = 0.3;
+constexpr double kInputAcross = 0.43, kInputDown = 0.3;
+constexpr double kButtonAcross = 0.68, kButtonDown = 0.295;
+// Room left between the entry and the button.
+constexpr int kInputGap = 4;
+
+void place(QWidget* widget, const QWidget* window, double across, double down) {
+    widget->move(qRound(across * window->width()), qRound(down * window->height()));
+}
+
+void paintBackground(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor(kBackgroundColour));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+QImage ImgFromUrl(const std::vector<unsigned char>& png) {
+    QImage image;
+    if (!image.loadFromData(png.data(), static_cast<int>(png.size()), "PNG") || image.isNull())
+        throw CaptchaPictureError("the captcha screenshot is not a PNG picture");
+    return image;
+}
+
+CaptchaPanel::CaptchaPanel(QWidget* window, const QPixmap& picture, Handlers handlers)
+    : QObject(window), window_(window), handlers_(std::move(handlers)) {
+    captcha_photo = picture;
+
+    captchaImage = new QLabel(window);
+    captchaImage->setObjectName("captchaImage");
+    captchaImage->setAlignment(Qt::AlignCenter);
+    paintBackground(captchaImage);
+    captchaImage->setPixmap(captcha_photo);
+    captchaImage->adjustSize();
+    place(captchaImage, window, kImageAcross, kImageDown);
+    captchaImage->show();
+
+    centerTitle = new QLabel("Enter Captcha Below:", window);
+    centerTitle->setObjectName("centerTitle");
+    centerTitle->setFont(QFont("Helvetica", 11));
+    paintBackground(centerTitle);
+    centerTitle->adjustSize();
+    place(centerTitle, window, kTitleAcross, kTitleDown);
+    centerTitle->show();
+
+    captchaInput = new QLineEdit(window);
+    captchaInput->setObjectName("captchaInput");
+    captchaInput->setFont(QFont("Helvetica", 10));
+    const int inputLeft = qRound(kInputAcross * window->width());
+    const int buttonLeft = qRound(kButtonAcross * window->width());
+    captchaInput->resize(buttonLeft - inputLeft - kInputGap, captchaInput->sizeHint().height());
+    place(captchaInput, window, kInputAcross, kInputDown);
+    captchaInput->show();
+
+    connect(captchaInput, &QLineEdit::returnPressed, this, [this] { handlers_.answerGiven(); });
+    captchaInput->installEventFilter(this);
+    captchaInput->setFocus();
+
+    submitButton = new QPushButton("Submit", window);
+    submitButton->setObjectName("submitButton");
+    submitButton->setFont(QFont("Helvetica", 10));
+    submitButton->adjustSize();
+    connect(submitButton, &QPushButton::clicked, this, [this] { handlers_.answerGiven(); });
+    place(submitButton, window, kButtonAcross, kButtonDown);
+    submitButton->show();
+}
+
+CaptchaPanel::~CaptchaPanel() {
+    delete centerTitle.data();
+    delete captchaImage.data();
+    delete captchaInput.data();
+    delete submitButton.data();
+}
+
+void CaptchaPanel::showPicture(const QPixmap& picture) {
+    if (!captchaImage)
+        return;
+    captchaImage->setPixmap(picture);
+    captchaImage->adjustSize();
+    // The old picture may go only once the label no longer shows it.
+    captcha_photo = picture;
+}
+
+void CaptchaPanel::keepAnswerShort() {
+    if (!captchaInput)
+        return;
+    // Characters, not UTF-16 units: a character beyond the first plane
+    // counts once.
+    const QList<uint> characters = captchaInput->text().toUcs4();
+    if (characters.size() <= kCaptchaAnswerLength)
+        return;
+    std::u32string kept;
+    for (int i = 0; i < kCaptchaAnswerLength; ++i)
+        kept.push_back(static_cast<char32_t>(characters[i]));
+    captchaInput->setText(QString::fromStdU32String(kept));
+}
+
+bool CaptchaPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == captchaInput && event->type() == QEvent::KeyRelease && handlers_.keyReleased)
+        handlers_.keyReleased(static_cast<QKeyEvent*>(event));
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace corvath

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace corvath {
+
+// The window's texts are laid out for Helvetica's metrics. Linux has no font of
+// that name and its fallback is wider, which pushes texts out of their places;
+// this makes "Helvetica" resolve to an installed font of the same metrics
+// (Nimbus Sans), else to one of Arial's (the same widths). Returns the family
+// chosen, empty when none of them is installed. Call on the GUI thread once the
+// application object exists.
+QString resolveHelvetica();
+
+} // namespace corvath

@@ -1,0 +1,69 @@
+#include "jobs/Dispatch.h"
+
+#include "jobs/Dashboards.h"
+#include "jobs/Drc3Run.h"
+#include "jobs/DropDownChoice.h"
+#include "jobs/Gstr1Run.h"
+#include "jobs/Gstr3bRun.h"
+
+#include <functional>
+#include <string>
+
+namespace corvath::jobs {
+
+namespace {
+
+enum class StartPage { None, ReturnDashboard, AnnualReturnDashboard };
+
+struct Job {
+    const char* module_type;
+    StartPage startPage;
+    // The worker's name and its run; no run: the job type is not supported.
+    const char* workerName;
+    void (*run)(const RunContext&);
+};
+
+// cmp08, gstr9 and gstr4 still open their dashboard before they are refused,
+// as the operator has always seen them do.
+constexpr Job kJobs[] = {
+    {"gstr1", StartPage::ReturnDashboard, "GSTR-1 download", &startGSTR1},
+    {"gstr3b", StartPage::ReturnDashboard, "GSTR-3B download", &startGSTR3B},
+    {"drc3", StartPage::None, "DRC-03 download", &startDRC3},
+    {"cmp08", StartPage::ReturnDashboard, nullptr, nullptr},
+    {"gstr9", StartPage::AnnualReturnDashboard, nullptr, nullptr},
+    {"gstr4", StartPage::AnnualReturnDashboard, nullptr, nullptr},
+};
+
+const Job* jobFor(const std::string& module_type) {
+    for (const auto& job : kJobs) {
+        if (module_type == job.module_type)
+            return &job;
+    }
+    return nullptr;
+}
+
+void reportInvalidJob(const RunContext& context) {
+    context.status->processing("Invalid Import Type, please configure the config file...");
+    context.status->errorBox("Invalid Import Type, please configure the config file!");
+    context.status->close();
+}
+
+} // namespace
+
+void start_task(const RunContext& context) {
+    const Job* job = jobFor(lowerCased(context.request.module_type));
+    const StartPage startPage = job ? job->startPage : StartPage::None;
+    if (startPage == StartPage::ReturnDashboard)
+        getReturnDashboard(context);
+    else if (startPage == StartPage::AnnualReturnDashboard)
+        getAnnualReturnDashboard(context);
+
+    if (!job || !job->run) {
+        reportInvalidJob(context);
+        return;
+    }
+    // The run gets its own copy: this worker ends as soon as it has started it.
+    context.startWorker(job->workerName, [run = job->run, context] { run(context); });
+}
+
+} // namespace corvath::jobs

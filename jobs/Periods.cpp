@@ -1,0 +1,145 @@
+#include "jobs/Periods.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+namespace corvath::jobs {
+
+const std::array<std::string, 12> financialYearMonths{
+    "April",   "May",      "June",     "July",    "August",   "September",
+    "October", "November", "December", "January", "February", "March"};
+
+const std::array<std::string, 12> calendarMonths{"January",   "February", "March",    "April",
+                                                 "May",       "June",     "July",     "August",
+                                                 "September", "October",  "November", "December"};
+
+namespace {
+
+std::string lowerCased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool allDigits(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+int monthNumberOrThrow(const std::string& month) {
+    const auto number = monthNumber(month);
+    if (!number)
+        throw PeriodError("\"" + month + "\" is not a month name");
+    return *number;
+}
+
+// The calendar year the month falls in. Both ends of the year are checked
+// whatever the month, so a malformed year fails for every month alike rather
+// than only for January to March.
+std::string calendarYearOf(const std::string& financial_year, int month) {
+    const bool wellFormed = financial_year.size() >= 6 && allDigits(financial_year.substr(0, 4)) &&
+                            allDigits(financial_year.substr(financial_year.size() - 2));
+    if (!wellFormed)
+        throw PeriodError("\"" + financial_year + "\" is not a financial year such as 2023-24");
+    if (month >= 4)
+        return financial_year.substr(0, 4);
+    return financial_year.substr(0, 2) + financial_year.substr(financial_year.size() - 2);
+}
+
+// Chromium writes a download under a temporary name and, in recent versions,
+// also reserves the final name with an empty file at once. These are the
+// temporaries it uses in the download folder.
+bool isDownloadTemporary(const std::string& fileName) {
+    const auto endsWith = [&](const std::string& suffix) {
+        return fileName.size() >= suffix.size() &&
+               fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return endsWith(".crdownload") || fileName.rfind(".com.google.Chrome.", 0) == 0 ||
+           fileName.rfind(".org.chromium.Chromium.", 0) == 0;
+}
+
+bool anyDownloadTemporaryIn(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        if (isDownloadTemporary(it->path().filename().string()))
+            return true;
+    }
+    return false;
+}
+
+// The bytes of `file` may still be on their way: its own temporary is beside
+// it, or it is the empty placeholder of a download whose temporary has not
+// been renamed after it yet ("Unconfirmed NNN.crdownload"). A file with bytes
+// beside a stale unrelated temporary still counts, so a crashed earlier
+// download cannot block a month for ever.
+bool stillInFlight(const std::filesystem::path& file) {
+    std::error_code error;
+    auto partial = file;
+    partial += ".crdownload";
+    if (std::filesystem::exists(partial, error))
+        return true;
+    const auto size = std::filesystem::file_size(file, error);
+    return !error && size == 0 && anyDownloadTemporaryIn(file.parent_path());
+}
+
+} // namespace
+
+std::optional<int> monthNumber(const std::string& month) {
+    const std::string wanted = lowerCased(month);
+    for (size_t i = 0; i < calendarMonths.size(); ++i) {
+        if (lowerCased(calendarMonths[i]) == wanted)
+            return static_cast<int>(i) + 1;
+    }
+    return std::nullopt;
+}
+
+std::string getPeriodInfo(const std::string& financial_year, const std::string& month) {
+    const int number = monthNumberOrThrow(month);
+    const std::string twoDigits = (number < 10 ? "0" : "") + std::to_string(number);
+    return twoDigits + calendarYearOf(financial_year, number);
+}
+
+bool verify_date(const std::string& financial_year, const std::string& month,
+                 std::chrono::system_clock::time_point now) {
+    const std::string period = getPeriodInfo(financial_year, month);
+    std::tm firstMidnight{};
+    firstMidnight.tm_year = std::stoi(period.substr(2)) - 1900;
+    firstMidnight.tm_mon = std::stoi(period.substr(0, 2)) - 1;
+    firstMidnight.tm_mday = 1;
+    // Let the C library decide whether summer time applies on that day.
+    firstMidnight.tm_isdst = -1;
+    const std::time_t start = std::mktime(&firstMidnight);
+    if (start == static_cast<std::time_t>(-1))
+        throw PeriodError("the start of " + month + " " + financial_year +
+                          " is outside the clock's range");
+    return std::chrono::system_clock::from_time_t(start) < now;
+}
+
+bool findFile(const RunContext& context, const std::string& gstr_type, const std::string& gstin,
+              const std::string& month, bool is_sub) {
+    // The GSTIN comes from the portal's reply and becomes part of a path: only
+    // the letters and digits a GSTIN is made of may go there.
+    const bool plainGstin =
+        !gstin.empty() && std::all_of(gstin.begin(), gstin.end(),
+                                      [](unsigned char c) { return std::isalnum(c) != 0; });
+    if (!plainGstin)
+        throw PeriodError("\"" + gstin + "\" is no GSTIN to name the " + gstr_type + " file of " +
+                          month + " by");
+    const std::string fileType = is_sub ? "IFF" : gstr_type;
+    const std::string fileName = fileType + "_" + gstin + "_" +
+                                 getPeriodInfo(context.request.financial_year.value_or(""), month) +
+                                 ".pdf";
+    const auto path = context.folders.downloadFolder(gstr_type) / fileName;
+    context.status->debug("searching for file " + path.string());
+
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    return !stillInFlight(path);
+}
+
+} // namespace corvath::jobs

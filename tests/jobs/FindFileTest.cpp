@@ -1,0 +1,130 @@
+// The file check against a real Chromium download that is held in flight: the
+// reply's first bytes come at once, the rest only when the test lets them go.
+#include "jobs/Periods.h"
+#include "tests/support/JobTestBench.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace corvath::testing {
+namespace {
+
+const std::string kGstin = "27AAAAA0000A1Z5";
+const std::string kFileName = "GSTR3B_" + kGstin + "_012024.pdf";
+
+// A plain HTTP server on the loopback whose PDF reply stops half-way until
+// release() is called.
+class HeldDownloadServer {
+  public:
+    explicit HeldDownloadServer(std::string body) : body_(std::move(body)) {
+        server_.Get("/", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><body><a id=\"pdf\" href=\"/pdf\">PDF</a></body></html>",
+                                 "text/html");
+        });
+        server_.Get("/pdf", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Content-Disposition",
+                                "attachment; filename=\"" + kFileName + "\"");
+            response.set_content_provider(
+                body_.size(), "application/pdf",
+                [this](size_t offset, size_t, httplib::DataSink& sink) {
+                    const size_t half = body_.size() / 2;
+                    if (offset < half) {
+                        sink.write(body_.data(), half);
+                        return true;
+                    }
+                    std::unique_lock lock(mutex_);
+                    released_.wait(lock, [this] { return releasedFlag_ || stopping_; });
+                    if (stopping_)
+                        return false;
+                    sink.write(body_.data() + offset, body_.size() - offset);
+                    return true;
+                });
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~HeldDownloadServer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        released_.notify_all();
+        server_.stop();
+        thread_.join();
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            releasedFlag_ = true;
+        }
+        released_.notify_all();
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+  private:
+    std::string body_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool releasedFlag_ = false;
+    bool stopping_ = false;
+};
+
+std::string folderListing(const std::filesystem::path& folder) {
+    std::string listing;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code sizeError;
+        const auto size = std::filesystem::file_size(it->path(), sizeError);
+        listing += it->path().filename().string() + " (" +
+                   (sizeError ? std::string("?") : std::to_string(size)) + " bytes); ";
+    }
+    return listing;
+}
+
+TEST(FindFileTest, DownloadInFlightHasNotArrivedUntilItsLastByteIsInPlace) {
+    JobTestBench bench;
+    const std::string body = "%PDF-1.4\n" + std::string(256 * 1024, 'x') + "\n%%EOF\n";
+    HeldDownloadServer server(body);
+    const auto folder = bench.folders().downloadFolder("GSTR3B");
+
+    bench.session->navigate(server.url("/"));
+    bench.session->findElement(browser::Locator::id("pdf")).click();
+
+    // Wait until Chromium has put something of the download in the folder.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (folderListing(folder).empty()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "no file of the held download appeared in " << folder;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Half the bytes are there, the rest held: whatever names Chromium uses
+    // meanwhile, the month's file has not arrived.
+    for (int look = 0; look < 10; ++look) {
+        ASSERT_FALSE(jobs::findFile(bench.context, "GSTR3B", kGstin, "January"))
+            << "in flight: " << folderListing(folder);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::cout << "while in flight: " << folderListing(folder) << std::endl;
+
+    server.release();
+    const auto arrival = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!jobs::findFile(bench.context, "GSTR3B", kGstin, "January")) {
+        ASSERT_LT(std::chrono::steady_clock::now(), arrival)
+            << "the released download did not arrive: " << folderListing(folder);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The first "arrived" already sees every byte.
+    EXPECT_EQ(std::filesystem::file_size(folder / kFileName), body.size()) << folderListing(folder);
+}
+
+} // namespace
+} // namespace corvath::testing

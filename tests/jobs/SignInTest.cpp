@@ -1,0 +1,292 @@
+#include "jobs/SignIn.h"
+
+#include "tests/support/JobTestBench.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
+using namespace corvath;
+using namespace std::chrono_literals;
+using corvath::testing::JobTestBench;
+using corvath::testing::LocalPortalProcess;
+
+namespace {
+
+constexpr const char* kUser = "udayraj_fab";
+constexpr const char* kPassword = "Demo@2024";
+
+// Width and height from a PNG's header, or {0, 0} when the bytes are no PNG.
+std::pair<int, int> pngSize(const jobs::PngBytes& png) {
+    static const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() < 24 || !std::equal(std::begin(signature), std::end(signature), png.begin()))
+        return {0, 0};
+    const auto big = [&png](std::size_t at) {
+        return (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+    };
+    return {big(16), big(20)};
+}
+
+class RecordingCaptchaView : public jobs::CaptchaView {
+  public:
+    void replacePicture(const jobs::PngBytes& png) override {
+        if (pngSize(png).first == 0)
+            throw std::runtime_error("no PNG");
+        add("picture " + std::to_string(pngSize(png).first) + "x" +
+            std::to_string(pngSize(png).second));
+    }
+    void clearAnswer() override { add("clear"); }
+    void closeCaptchaWindow() override { add("close panel"); }
+
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+  private:
+    void add(std::string call) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+    }
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+// The default scenario with known captcha answers and the given outcomes of
+// right answers.
+nlohmann::json scenarioWith(const nlohmann::json& outcomes,
+                            const nlohmann::json& replies = nlohmann::json::object()) {
+    auto scenario = LocalPortalProcess::defaultScenario();
+    scenario["signin"]["captchas"] = {"111111", "222222", "333333", "444444"};
+    scenario["signin"]["outcomes"] = outcomes;
+    scenario["replies"] = replies;
+    return scenario;
+}
+
+std::string fieldValue(JobTestBench& bench, const std::string& selector) {
+    return bench.session
+        ->executeScript("return document.querySelector(arguments[0]).value;", {selector})
+        .get<std::string>();
+}
+
+int authenticationRequests(const JobTestBench& bench) {
+    int count = 0;
+    for (const auto& entry : bench.portal.journal())
+        if (entry["method"] == "POST" && entry["path"] == "/services/authenticate")
+            ++count;
+    return count;
+}
+
+jobs::CaptchaSubmission submission(const JobTestBench& bench, const std::string& answer) {
+    return {answer, kPassword, bench.portal.servicesHost()};
+}
+
+void openForm(JobTestBench& bench) {
+    bench.session->navigate(bench.services("/"));
+    jobs::fillSignInForm(bench.context, kUser, kPassword);
+}
+
+TEST(OutcomePage, OnlyTheExactAddressCounts) {
+    const std::string host = "127.0.0.1:8443";
+    struct Case {
+        std::string url;
+        bool welcome;
+    };
+    const Case cases[] = {
+        {"https://127.0.0.1:8443/services/auth/fowelcome", true},
+        {"https://127.0.0.1:8443/services/auth/fowelcome/", false},
+        {"https://127.0.0.1:8443/services/auth/fowelcome?lang=en", false},
+        {"https://127.0.0.1:8443/services/auth/fowelcome#top", false},
+        {"https://127.0.0.1:8443/services/auth/fowelcomex", false},
+        {"http://127.0.0.1:8443/services/auth/fowelcome", false},
+        {"https://127.0.0.1:9443/services/auth/fowelcome", false},
+        {"https://evil.example/services/auth/fowelcome", false},
+        {"https://127.0.0.1:8443/services/auth/changepassword", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jobs::isOutcomePage(c.url, host, jobs::kWelcomePath), c.welcome) << c.url;
+
+    // A host setting written differently from the browser's address still names the page.
+    EXPECT_TRUE(jobs::isOutcomePage("https://services.gst.gov.in/services/auth/changepassword",
+                                    "Services.GST.gov.in:443", jobs::kChangePasswordPath));
+}
+
+TEST(SignInForm, WaitsForTheFieldByReloadingThenTypesBothCredentials) {
+    // The portal is down at first: the form step must keep reloading.
+    JobTestBench bench(scenarioWith({"signed_in"}, {{"/", {{"status", 503}, {"raw", "busy"}}}}));
+    bench.session->navigate(bench.services("/"));
+    auto filled = std::async(std::launch::async,
+                             [&] { jobs::fillSignInForm(bench.context, kUser, kPassword); });
+    const auto pageLoads = [&bench] {
+        int loads = 0;
+        for (const auto& entry : bench.portal.journal())
+            loads += entry["method"] == "GET" && entry["path"] == "/";
+        return loads;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (pageLoads() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_GE(pageLoads(), 3) << "the form step reloaded the page twice within 20 s";
+    EXPECT_EQ(filled.wait_for(0s), std::future_status::timeout);
+
+    bench.portal.setScenario(scenarioWith({"signed_in"}));
+    ASSERT_EQ(filled.wait_for(20s), std::future_status::ready)
+        << "the form was filled within 20 s of the portal coming back";
+    filled.get();
+    EXPECT_EQ(fieldValue(bench, "[name=user_name]"), kUser);
+    EXPECT_EQ(fieldValue(bench, "#user_pass"), kPassword);
+
+    const auto picture =
+        jobs::fetchCaptchaPicture(bench.context, [](const jobs::PngBytes& png) { return png; });
+    EXPECT_EQ(pngSize(picture), std::make_pair(200, 56));
+}
+
+TEST(SignInForm, CaptchaPictureFailuresArePrintedAndRetried) {
+    JobTestBench bench(scenarioWith({"signed_in"}));
+    openForm(bench);
+    int attempts = 0;
+    const auto png = jobs::fetchCaptchaPicture(bench.context, [&attempts](jobs::PngBytes png) {
+        if (++attempts < 3)
+            throw std::runtime_error("picture not readable yet");
+        return png;
+    });
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(pngSize(png), std::make_pair(200, 56));
+    EXPECT_EQ(bench.status.texts("print"),
+              (std::vector<std::string>{"picture not readable yet", "picture not readable yet"}));
+}
+
+TEST(CaptchaSubmission, RejectedAnswerThenRightAnswerSignsInAndPassesCookiesUnchanged) {
+    JobTestBench bench(scenarioWith({"signed_in"}));
+    openForm(bench);
+    RecordingCaptchaView view;
+
+    EXPECT_EQ(jobs::submitCaptcha(bench.context, submission(bench, "999999"), view),
+              jobs::SignInOutcome::CaptchaRejected);
+    EXPECT_EQ(view.calls(), (std::vector<std::string>{"picture 200x56", "clear"}));
+    EXPECT_EQ(bench.status.events(),
+              std::vector<std::string>{"processing: CAPTCHA Invalid, Please re-enter."});
+    EXPECT_EQ(fieldValue(bench, "#user_pass"), kPassword) << "the password is typed again";
+
+    const auto returnPressed = std::chrono::steady_clock::now();
+    EXPECT_EQ(jobs::submitCaptcha(bench.context, submission(bench, "222222"), view),
+              jobs::SignInOutcome::SignedIn);
+    // The pause and the two empty finds come before the address is read.
+    EXPECT_GE(std::chrono::steady_clock::now() - returnPressed, 5s);
+    EXPECT_EQ(authenticationRequests(bench), 2);
+
+    // A cookie value with the characters form encoding would change.
+    bench.session->executeScript("document.cookie = 'probe=a+b/c==; path=/; secure';");
+    nlohmann::json cookiesGiven;
+    auto api = jobs::enterPortal(bench.context, view, [&](const nlohmann::json& cookies) {
+        cookiesGiven = cookies;
+        return std::make_shared<portal::API>(cookies, bench.hosts(), bench.folders().dataFolder);
+    });
+    ASSERT_NE(api, nullptr);
+    EXPECT_EQ(view.calls().back(), "close panel");
+    EXPECT_EQ(bench.status.events().back(), "processing: Logged in Successfully...");
+
+    bench.portal.clearJournal();
+    api->getUserDetails();
+    // The API's request is the one that carries the probe (the browser may
+    // ask for things of its own meanwhile).
+    std::string cookieHeader;
+    for (const auto& entry : bench.portal.journal())
+        for (const auto& header : entry["headers"]) {
+            const auto name = header[0].get<std::string>();
+            if ((name == "Cookie" || name == "cookie") &&
+                header[1].get<std::string>().find("probe=") != std::string::npos)
+                cookieHeader = header[1];
+        }
+    EXPECT_NE(cookieHeader.find("probe=a+b/c=="), std::string::npos) << cookieHeader;
+    ASSERT_GE(cookiesGiven.size(), 2u);
+    for (const auto& cookie : cookiesGiven) {
+        const std::string pair =
+            cookie["name"].get<std::string>() + "=" + cookie["value"].get<std::string>();
+        EXPECT_NE(cookieHeader.find(pair), std::string::npos) << pair;
+    }
+}
+
+struct EndingCase {
+    const char* name;
+    const char* outcome;
+    const char* text;
+};
+
+class EndingOutcome : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(EndingOutcome, IsShownInTheStatusLineAndABoxThenClosesTheProgram) {
+    JobTestBench bench(scenarioWith({GetParam().outcome}));
+    openForm(bench);
+    RecordingCaptchaView view;
+    const auto outcome = jobs::submitCaptcha(bench.context, submission(bench, "111111"), view);
+    EXPECT_NE(outcome, jobs::SignInOutcome::SignedIn);
+    EXPECT_NE(outcome, jobs::SignInOutcome::CaptchaRejected);
+    const std::string text = GetParam().text;
+    EXPECT_EQ(bench.status.events(),
+              (std::vector<std::string>{"processing: " + text, "error box: " + text, "close"}));
+    EXPECT_TRUE(view.calls().empty()) << "the panel is left alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Portal, EndingOutcome,
+    ::testing::Values(
+        EndingCase{"CredentialsRejected", "credentials_rejected",
+                   "Invalid Username and Password. Please configure the config file."},
+        EndingCase{"PasswordExpired", "password_expired",
+                   "Your password has been expired. Kindly change your password."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The welcome address first shows an in-between page whose script moves the
+// address to the welcome page after a while, as a single-page portal does.
+nlohmann::json delayedLandingReplies() {
+    return {{"/services/auth/fowelcome", {{"redirect_to", "/services/auth/landing"}}},
+            {"/services/auth/landing",
+             {{"raw", "<html><body>Loading...<script>setTimeout(function () {"
+                      "history.replaceState(null, '', '/services/auth/fowelcome');"
+                      "}, 3000);</script></body></html>"}}}};
+}
+
+TEST(CaptchaSubmission, LandingThatComesLateIsWaitedFor) {
+    JobTestBench bench(scenarioWith({"signed_in"}, delayedLandingReplies()));
+    openForm(bench);
+    RecordingCaptchaView view;
+    EXPECT_EQ(jobs::submitCaptcha(bench.context, submission(bench, "111111"), view),
+              jobs::SignInOutcome::SignedIn);
+    EXPECT_EQ(bench.session->currentUrl(), bench.services("/services/auth/fowelcome"));
+    EXPECT_TRUE(bench.status.events().empty());
+}
+
+TEST(CaptchaSubmission, NeitherOutcomePageKeepsCheckingUntilCancelled) {
+    // Almost the welcome page: the trailing slash makes it another address.
+    JobTestBench bench(scenarioWith(
+        {"signed_in"},
+        {{"/services/auth/fowelcome", {{"redirect_to", "/services/auth/fowelcome/"}}}}));
+    openForm(bench);
+    RecordingCaptchaView view;
+    std::atomic<bool> cancelledOut{false};
+    auto submitted = std::async(std::launch::async, [&] {
+        try {
+            jobs::submitCaptcha(bench.context, submission(bench, "111111"), view);
+        } catch (const jobs::Cancelled&) {
+            cancelledOut = true;
+        }
+    });
+    EXPECT_EQ(submitted.wait_for(10s), std::future_status::timeout)
+        << "still checking the address 10 s after the answer";
+    EXPECT_EQ(bench.session->currentUrl(), bench.services("/services/auth/fowelcome/"));
+
+    bench.cancel.cancel();
+    EXPECT_EQ(submitted.wait_for(1s), std::future_status::ready)
+        << "the check ended within 1 s of the cancel";
+    EXPECT_TRUE(cancelledOut);
+    EXPECT_TRUE(bench.status.events().empty());
+    EXPECT_TRUE(view.calls().empty());
+}
+
+} // namespace
