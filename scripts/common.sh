@@ -14,8 +14,8 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           chromium chromium-driver xvfb xauth xdotool libnss3-tools
           openssl curl procps fonts-dejavu-core fonts-urw-base35)
 # The demo without a display and the end-to-end tests: screenshots of the
-# window (import), and reading a message box's copied text (xclip).
-PACKAGES+=(imagemagick xclip)
+# window (import), and reading an error box's text off the screen (OCR).
+PACKAGES+=(imagemagick tesseract-ocr tesseract-ocr-eng)
 
 mkdir -p "$LOGS"
 

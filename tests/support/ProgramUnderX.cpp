@@ -216,12 +216,17 @@ ProgramUnderX::answerCaptcha(const std::string& title, int ordinal, std::string&
 
 std::string ProgramUnderX::errorBoxText(std::chrono::milliseconds limit) const {
     const std::string box = waitForWindow("Error", limit);
+    // Read off the screen as the operator reads it: a message box offers its
+    // text to nothing else on X11. Twice the size reads reliably.
+    const auto picture = home_.home() / "error-box.png";
     std::string text;
-    pollUntil(std::chrono::seconds(5), std::chrono::milliseconds(200), [&] {
-        xTool({"xdotool", "windowfocus", "--sync", box, "key", "ctrl+c"});
-        const auto clipboard = xTool({"xclip", "-o", "-selection", "clipboard"});
-        text = clipboard.status == 0 ? clipboard.output : std::string();
-        return !text.empty();
+    pollUntil(std::chrono::seconds(10), std::chrono::milliseconds(300), [&] {
+        if (xTool({"import", "-silent", "-window", box, "-resize", "200%", picture.string()})
+                .status != 0)
+            return false;
+        const auto read = xTool({"tesseract", picture.string(), "-"});
+        text = read.status == 0 ? read.output : std::string();
+        return text.find_first_not_of(" \n\f") != std::string::npos;
     });
     return text;
 }

@@ -68,8 +68,7 @@ class ProgramUnderX {
     std::chrono::steady_clock::time_point answerCaptcha(const std::string& title, int ordinal,
                                                         std::string& picture) const;
 
-    // The text of the open "Error" box, copied the way a user copies a
-    // message box's text (Ctrl+C) and read back from the clipboard.
+    // The text of the open "Error" box as it reads on the screen (OCR).
     std::string errorBoxText(std::chrono::milliseconds limit) const;
     // Presses the box's default button (OK) with Return.
     void dismissErrorBox() const;
