@@ -1,5 +1,6 @@
 #include "app/CaptchaPanel.h"
 
+#include "app/HelveticaFont.h"
 #include "app/WindowLayout.h"
 
 #include <QEvent>
@@ -57,7 +58,7 @@ CaptchaPanel::CaptchaPanel(QWidget* window, const QPixmap& picture, Handlers han
 
     centerTitle = new QLabel("Enter Captcha Below:", window);
     centerTitle->setObjectName("centerTitle");
-    centerTitle->setFont(QFont("Helvetica", 11));
+    centerTitle->setFont(helveticaFont(11));
     paintBackground(centerTitle);
     centerTitle->adjustSize();
     place(centerTitle, window, kTitleAcross, kTitleDown);
@@ -65,7 +66,7 @@ CaptchaPanel::CaptchaPanel(QWidget* window, const QPixmap& picture, Handlers han
 
     captchaInput = new QLineEdit(window);
     captchaInput->setObjectName("captchaInput");
-    captchaInput->setFont(QFont("Helvetica", 10));
+    captchaInput->setFont(helveticaFont(10));
     const int inputLeft = qRound(kInputAcross * window->width());
     const int buttonLeft = qRound(kButtonAcross * window->width());
     captchaInput->resize(buttonLeft - inputLeft - kInputGap, captchaInput->sizeHint().height());
@@ -78,7 +79,7 @@ CaptchaPanel::CaptchaPanel(QWidget* window, const QPixmap& picture, Handlers han
 
     submitButton = new QPushButton("Submit", window);
     submitButton->setObjectName("submitButton");
-    submitButton->setFont(QFont("Helvetica", 10));
+    submitButton->setFont(helveticaFont(10));
     submitButton->adjustSize();
     connect(submitButton, &QPushButton::clicked, this, [this] { handlers_.answerGiven(); });
     place(submitButton, window, kButtonAcross, kButtonDown);

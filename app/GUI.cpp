@@ -40,7 +40,7 @@ QLabel* makeLabel(QWidget* parent, const char* objectName, const QString& text, 
     auto* label = new QLabel(text, parent);
     label->setObjectName(objectName);
     if (pointSize > 0)
-        label->setFont(QFont("Helvetica", pointSize));
+        label->setFont(helveticaFont(pointSize));
     paintBackground(label);
     return label;
 }

@@ -23,4 +23,10 @@ QString resolveHelvetica() {
     return QString();
 }
 
+QFont helveticaFont(int pointSize) {
+    QFont font("Helvetica", pointSize);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
 } // namespace corvath

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 namespace corvath {
@@ -11,5 +12,10 @@ namespace corvath {
 // chosen, empty when none of them is installed. Call on the GUI thread once the
 // application object exists.
 QString resolveHelvetica();
+
+// "Helvetica" at the size, with its letters on whole pixels as the classic
+// toolkits draw them: fractional advances would make the version text half a
+// pixel too wide for its place at the window's right edge.
+QFont helveticaFont(int pointSize);
 
 } // namespace corvath

@@ -8,6 +8,33 @@ void CancelToken::cancel() {
         cancelled_ = true;
     }
     woken_.notify_all();
+    std::lock_guard lock(actionsMutex_);
+    for (auto& [id, action] : actions_) {
+        action();
+    }
+    actions_.clear();
+}
+
+CancelToken::Registration CancelToken::whenCancelled(std::function<void()> action) const {
+    std::lock_guard lock(actionsMutex_);
+    if (cancelled()) {
+        action();
+        return {};
+    }
+    const auto id = nextAction_++;
+    actions_.emplace(id, std::move(action));
+    return {this, id};
+}
+
+void CancelToken::forget(std::uint64_t id) const {
+    std::lock_guard lock(actionsMutex_);
+    actions_.erase(id);
+}
+
+CancelToken::Registration::~Registration() {
+    if (token_ != nullptr) {
+        token_->forget(id_);
+    }
 }
 
 bool CancelToken::cancelled() const {

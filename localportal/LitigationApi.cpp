@@ -9,9 +9,11 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace localportal {
@@ -36,19 +38,19 @@ std::string caseIdOf(const json& record) {
 }
 
 // The hash a case document needs when the scenario does not fix one: the
-// same for the same ARN and id, different for any other.
+// same for the same ARN and id, different for any other. Base64 with "+",
+// "/" and "=" in it, as the portal's hashes are, so a client that does not
+// form-encode its query sends another hash and is refused.
 std::string derivedHash(const std::string& arn, const std::string& id) {
     const std::string input = arn + ":" + id;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned int i = 0; i < 20 && i < length; ++i) {
-        text += digits[digest[i] >> 4];
-        text += digits[digest[i] & 0x0f];
-    }
-    return text;
+    unsigned char encoded[64] = {};
+    // 20 bytes give 28 characters ending in "=".
+    const int size = EVP_EncodeBlock(encoded, digest, 20);
+    const std::string text(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(size));
+    return text.substr(0, 12) + "+/" + text.substr(12);
 }
 
 // The hash the download of a case document expects; none when the scenario
@@ -108,17 +110,54 @@ std::optional<json> jsonBody(const httplib::Request& req, httplib::Response& res
     return body;
 }
 
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// A date dd/mm/yyyy that exists on the calendar (31/06 does not).
+bool isCalendarDate(const std::string& text) {
+    const auto sortable = sortableDate(text);
+    if (!sortable) {
+        return false;
+    }
+    const int day = *sortable % 100;
+    const int month = *sortable / 100 % 100;
+    const int year = *sortable / 10000;
+    static constexpr int monthLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int last = monthLength[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
+    return day <= last;
+}
+
+// The search serves the quarters of the return calendar only: both bounds
+// must be the first and the last day of the same quarter.
+bool isQuarter(const std::string& from, const std::string& to) {
+    static constexpr std::pair<const char*, const char*> quarters[] = {
+        {"01/04/", "30/06/"}, {"01/07/", "30/09/"}, {"01/10/", "31/12/"}, {"01/01/", "31/03/"}};
+    if (from.size() != 10 || to.size() != 10 || from.substr(6) != to.substr(6)) {
+        return false;
+    }
+    return std::any_of(std::begin(quarters), std::end(quarters), [&](const auto& quarter) {
+        return from.compare(0, 6, quarter.first) == 0 && to.compare(0, 6, quarter.second) == 0;
+    });
+}
+
 void searchCases(ScenarioStore& scenario, const httplib::Request& req, httplib::Response& res) {
     auto body = jsonBody(req, res);
     if (!body) {
         return;
     }
-    const auto from = sortableDate(body->value("startDate", std::string()));
-    const auto to = sortableDate(body->value("endDate", std::string()));
-    if (!from || !to) {
+    const auto startDate = body->value("startDate", std::string());
+    const auto endDate = body->value("endDate", std::string());
+    if (!isCalendarDate(startDate) || !isCalendarDate(endDate)) {
         sendJson(res, failure("LIT4002", "Enter the dates as DD/MM/YYYY."), 400);
         return;
     }
+    if (!isQuarter(startDate, endDate)) {
+        sendJson(res, failure("LIT4003", "Search one quarter: its first and its last day."), 400);
+        return;
+    }
+    const auto from = sortableDate(startDate);
+    const auto to = sortableDate(endDate);
     json found = json::array();
     if (body->value("caseTypeCd", std::string()) == "ADJVP") {
         const auto gstin = gstinOf(scenario);
@@ -194,19 +233,59 @@ std::optional<DocumentFound> findDocument(const ScenarioStore& scenario, const s
     return std::nullopt;
 }
 
-void streamSynthetic(httplib::Response& res, std::uint64_t size, std::size_t dropAfter) {
+// How a sized document may be sent: at a steady rate, in pieces of a fixed
+// size, as a slow line delivers it.
+struct Pace {
+    std::size_t piece = 0;
+    double bytesPerSecond = 0;
+};
+
+void streamSynthetic(httplib::Response& res, std::uint64_t size, std::size_t dropAfter, Pace pace) {
     const SyntheticPdf pdf(size);
     auto buffer = std::make_shared<std::vector<char>>(256 * 1024);
+    const bool paced = pace.piece > 0 && pace.bytesPerSecond > 0;
+    auto start = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
     res.set_content_provider(
         static_cast<std::size_t>(size), "application/pdf",
-        [pdf, buffer, dropAfter](std::size_t offset, std::size_t wanted, httplib::DataSink& sink) {
+        [pdf, buffer, dropAfter, paced, pace, start](std::size_t offset, std::size_t wanted,
+                                                     httplib::DataSink& sink) {
             if (offset >= dropAfter) {
                 return false; // httplib closes the connection
             }
-            const auto piece = std::min({wanted, buffer->size(), dropAfter - offset});
+            auto piece = std::min({wanted, buffer->size(), dropAfter - offset});
+            if (paced) {
+                // Each piece leaves when the steady rate reaches its offset.
+                if (!*start) {
+                    *start = std::chrono::steady_clock::now();
+                }
+                piece = std::min(piece, pace.piece);
+                std::this_thread::sleep_until(
+                    **start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(static_cast<double>(offset) /
+                                                                pace.bytesPerSecond)));
+            }
             pdf.fill(offset, buffer->data(), piece);
             return sink.write(buffer->data(), piece);
         });
+}
+
+// The value of `name` in the query as it came on the wire, before decoding.
+std::optional<std::string> rawQueryValue(const httplib::Request& req, const std::string& name) {
+    const auto question = req.target.find('?');
+    if (question == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string query = req.target.substr(question + 1);
+    std::size_t begin = 0;
+    while (begin <= query.size()) {
+        const auto end = std::min(query.find('&', begin), query.size());
+        const std::string pair = query.substr(begin, end - begin);
+        if (pair.compare(0, name.size() + 1, name + "=") == 0) {
+            return pair.substr(name.size() + 1);
+        }
+        begin = end + 1;
+    }
+    return std::nullopt;
 }
 
 void downloadDocument(ScenarioStore& scenario, const httplib::Request& req,
@@ -222,7 +301,12 @@ void downloadDocument(ScenarioStore& scenario, const httplib::Request& req,
                  404);
         return;
     }
-    if (found->hash && (!req.has_param("eh") || req.get_param_value("eh") != *found->hash)) {
+    // A hash sent as it stands ("+" read as a blank, "/" and "=" bare) is
+    // not the hash the portal handed out: only its form-encoded text is.
+    const auto rawHash = rawQueryValue(req, "eh");
+    const bool encoded = rawHash && rawHash->find_first_of("+/=") == std::string::npos;
+    if (found->hash &&
+        (!encoded || !req.has_param("eh") || req.get_param_value("eh") != *found->hash)) {
         sendJson(res, failure("DWN4030", "The document link is not valid."), 403);
         return;
     }
@@ -232,7 +316,9 @@ void downloadDocument(ScenarioStore& scenario, const httplib::Request& req,
     // connection drops does.
     const auto dropAfter = document.value("drop_after", std::numeric_limits<std::size_t>::max());
     if (auto size = document.find("size"); size != document.end() && size->is_number_unsigned()) {
-        streamSynthetic(res, size->get<std::uint64_t>(), dropAfter);
+        const Pace pace{document.value("pace_piece", std::size_t{0}),
+                        document.value("pace_bytes_per_s", 0.0)};
+        streamSynthetic(res, size->get<std::uint64_t>(), dropAfter, pace);
     } else if (auto text = document.find("text"); text != document.end() && text->is_string()) {
         sendUntouched(res, text->get<std::string>(), "application/pdf", dropAfter);
     } else {

@@ -1,7 +1,10 @@
 #include "portal/API.h"
 
 #include "portal/CookieLine.h"
+#include "portal/DocumentErrors.h"
 #include "portal/DocumentFile.h"
+#include "portal/DocumentFileName.h"
+#include "portal/FilesInFlight.h"
 #include "portal/PortalError.h"
 
 #include <algorithm>
@@ -113,9 +116,11 @@ const std::string& textOf(const Json& value, const char* name) {
     return value.get_ref<const std::string&>();
 }
 
-bool isPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+// How much of a refused document's answer is kept for the log.
+constexpr std::size_t refusalExcerptSize = 200;
+
+bool isSuccess(long status) {
+    return status >= 200 && status < 300;
 }
 
 Json orNull(const API::Param& value) {
@@ -156,7 +161,8 @@ API::API(const nlohmann::json& cookies, const PortalHosts& hosts, std::filesyste
       DRC_FOLDER(LITSERV_BASE_URL + "/case/folder"),
       DRC_FOLDER_ITEMS(LITSERV_BASE_URL + "/case/folder/items"),
       headers_(headerLines(PortalHosts::origin(hosts.returns), cookieLine(cookies))),
-      dataFolder_(std::move(dataFolder)), session_(headers_, hosts.caFile) {}
+      dataFolder_(std::move(dataFolder)), filesInFlight_(std::make_shared<FilesInFlight>()),
+      session_(headers_, hosts.caFile) {}
 
 std::string API::getText(const std::string& address, const std::vector<QueryParameter>& query) {
     return session_.get(withQuery(address, query));
@@ -252,26 +258,44 @@ void API::getDRC_document(const Param& arn, const Param& doc_id, const Param& eh
                           const Param& /*doc_name*/) {
     // The id becomes a file name: anything that could leave the folder is
     // refused before a request goes out.
-    if (!doc_id || !isPlainFileName(*doc_id)) {
+    if (!doc_id || unusableFileNameReason(*doc_id)) {
         return;
     }
-    const auto folder = dataFolder_ / "DRC03_PDF";
-    // The folder and the file come into being once the portal answers, so a
-    // request that fails to connect leaves nothing behind.
+    const auto folder = documentFolder();
+    // The folder and the file come into being once the portal answers with
+    // a document, so a request that fails to connect or is refused leaves
+    // nothing behind.
     std::optional<DocumentFile> file;
+    std::optional<long> refusedWith;
+    std::string refusal;
     const auto open = [&] {
         if (!file) {
             std::filesystem::create_directories(folder);
-            file.emplace(folder / (*doc_id + ".pdf"));
+            file.emplace(folder / (*doc_id + ".pdf"), filesInFlight_.get());
         }
     };
-    session_.stream(
-        withQuery(DRC_PDF, {{"docId", doc_id}, {"arn", arn}, {"eh", ehash}}),
-        [&](std::string_view piece) {
-            open();
-            file->write(piece);
-        },
-        documentPieceSize);
+    const auto takePiece = [&](std::string_view piece) {
+        if (!file && !refusedWith) {
+            if (const long status = session_.responseCode(); !isSuccess(status)) {
+                refusedWith = status;
+            }
+        }
+        if (refusedWith) {
+            refusal.append(
+                piece.substr(0, refusalExcerptSize - std::min(refusal.size(), refusalExcerptSize)));
+            return;
+        }
+        open();
+        file->write(piece);
+    };
+    session_.stream(withQuery(DRC_PDF, {{"docId", doc_id}, {"arn", arn}, {"eh", ehash}}), takePiece,
+                    documentPieceSize);
+    if (!file && !refusedWith && !isSuccess(session_.responseCode())) {
+        refusedWith = session_.responseCode(); // an error without a body
+    }
+    if (refusedWith) {
+        throw DocumentRefused(*refusedWith, excerptOf(refusal));
+    }
     open(); // an empty body still gives its (empty) file
     file->commit();
 }

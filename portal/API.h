@@ -8,11 +8,14 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace corvath::portal {
+
+class FilesInFlight;
 
 // The portal's JSON interface, authenticated by the cookies of the browser
 // session that signed in. One method per portal operation.
@@ -106,14 +109,23 @@ class API {
     // line on standard output first.
     Json getDRC3_encryptDocs(const Param& arn, const Json& doc_ids);
     // Writes the document to "DRC03_PDF/<doc_id>.pdf" in the data folder,
-    // streamed, whatever the reply's status. An id that is not a plain file
-    // name (empty, ".", "..", or holding "/", "\", ":" or NUL), or no id,
-    // sends nothing and writes nothing. The file appears under its name only
-    // once the whole body has arrived; on failure an earlier file of that
-    // name is left as it was and the failure is thrown (TransportError, or
-    // std::filesystem::filesystem_error when the file cannot be written).
+    // streamed in pieces of up to 1 KiB. An id that is not a plain file name
+    // (see unusableFileNameReason), or no id, sends nothing and writes
+    // nothing. The file appears under its name only once the whole body has
+    // arrived; an earlier file of that name stays as it was when the request
+    // fails: DocumentRefused when the portal answers with a status outside
+    // 2xx (its error body is never taken for the document), TransportError
+    // when the connection fails or breaks, std::filesystem::filesystem_error
+    // when the file cannot be written, WritingStopped when the program closed
+    // in the middle.
     void getDRC_document(const Param& arn, const Param& doc_id, const Param& ehash,
                          const Param& doc_name);
+    // Where getDRC_document writes: <data folder>/DRC03_PDF.
+    std::filesystem::path documentFolder() const { return dataFolder_ / "DRC03_PDF"; }
+    // The temporary file of the document being written, for the shutdown to
+    // remove (FilesInFlight::removeAll, safe from any thread). Shared, so it
+    // outlives this client if need be.
+    std::shared_ptr<FilesInFlight> filesInFlight() const { return filesInFlight_; }
 
     // --- Further operations ---
 
@@ -177,6 +189,7 @@ class API {
 
     std::vector<std::string> headers_;
     std::filesystem::path dataFolder_;
+    std::shared_ptr<FilesInFlight> filesInFlight_;
     CurlSession session_;
 };
 

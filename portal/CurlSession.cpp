@@ -131,6 +131,12 @@ void CurlSession::stream(const std::string& url, const BodySink& sink, std::size
     perform(url, nullptr, sink, std::max<std::size_t>(pieceSize, 1), true);
 }
 
+long CurlSession::responseCode() const {
+    long code = 0;
+    curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
 void CurlSession::perform(const std::string& url, const std::string* postBody, const BodySink& sink,
                           std::size_t pieceSize, bool checkLength) {
     CURL* h = handle_.get();

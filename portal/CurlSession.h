@@ -47,6 +47,9 @@ class CurlSession {
     // libcurl's 16 KiB receive buffer. Fails with a BrokenBody TransportError
     // when fewer bytes arrived than the reply announced.
     void stream(const std::string& url, const BodySink& sink, std::size_t pieceSize);
+    // The HTTP status of the reply being received (callable from a sink, once
+    // the body has begun) or of the last one; 0 before any reply.
+    long responseCode() const;
 
   private:
     struct CurlDeleter {

@@ -1,20 +1,52 @@
 #include "portal/DocumentFile.h"
 
+#include "portal/DocumentErrors.h"
+#include "portal/FilesInFlight.h"
+
 #include <cerrno>
 #include <cstring>
 #include <random>
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace corvath::portal {
 
 namespace {
 
 constexpr std::size_t writeBufferSize = 64 * 1024;
+constexpr std::string_view partMarker = ".part-";
+constexpr std::size_t randomDigits = 8;
 
 std::FILE* createExclusive(const std::filesystem::path& path) {
 #ifdef _WIN32
-    return _wfopen(path.c_str(), L"wbx");
+    // Shared for deletion: the shutdown removes the file while this handle
+    // still writes to it, and Windows refuses that to a plain fopen handle.
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = GetLastError() == ERROR_FILE_EXISTS ? EEXIST : EACCES;
+        return nullptr;
+    }
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor == -1) {
+        CloseHandle(handle);
+        errno = EACCES;
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        _close(descriptor);
+    }
+    return file;
 #else
     return std::fopen(path.c_str(), "wbx");
 #endif
@@ -27,16 +59,28 @@ std::FILE* createExclusive(const std::filesystem::path& path) {
 
 } // namespace
 
-DocumentFile::DocumentFile(std::filesystem::path target) : target_(std::move(target)) {
+DocumentFile::DocumentFile(std::filesystem::path target, FilesInFlight* inFlight)
+    : target_(std::move(target)), inFlight_(inFlight) {
+    if (inFlight_ != nullptr) {
+        inFlight_->create([this] {
+            openTemporary();
+            return temporary_;
+        });
+    } else {
+        openTemporary();
+    }
+}
+
+void DocumentFile::openTemporary() {
     std::random_device seed;
     std::mt19937 random(seed());
     std::uniform_int_distribution<unsigned> digit(0, 15);
     static constexpr char hex[] = "0123456789abcdef";
     const auto folder = target_.parent_path();
-    const auto prefix = "." + target_.filename().string() + ".part-";
+    const auto prefix = "." + target_.filename().string() + std::string(partMarker);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = prefix;
-        for (int i = 0; i < 8; ++i) {
+        for (std::size_t i = 0; i < randomDigits; ++i) {
             name += hex[digit(random)];
         }
         temporary_ = folder / name;
@@ -58,10 +102,16 @@ DocumentFile::~DocumentFile() {
         close();
         std::error_code ignored;
         std::filesystem::remove(temporary_, ignored);
+        if (inFlight_ != nullptr) {
+            inFlight_->forget(temporary_);
+        }
     }
 }
 
 void DocumentFile::write(std::string_view piece) {
+    if (inFlight_ != nullptr && inFlight_->stopped()) {
+        throw WritingStopped();
+    }
     if (buffered_ + piece.size() > buffer_.size()) {
         flushBuffer();
     }
@@ -92,8 +142,35 @@ void DocumentFile::commit() {
     if (!flushed || !closed) {
         fail("cannot write", temporary_, flushed ? closeError : flushError);
     }
-    std::filesystem::rename(temporary_, target_);
+    if (inFlight_ != nullptr) {
+        inFlight_->finish(temporary_, [this] { std::filesystem::rename(temporary_, target_); });
+    } else {
+        std::filesystem::rename(temporary_, target_);
+    }
     committed_ = true;
+}
+
+int DocumentFile::removeLeftovers(const std::filesystem::path& folder) {
+    const auto isLeftover = [](const std::string& name) {
+        const std::size_t suffix = partMarker.size() + randomDigits;
+        if (name.size() <= suffix + 1 || name.front() != '.' ||
+            name.compare(name.size() - suffix, partMarker.size(), partMarker) != 0) {
+            return false;
+        }
+        return name.find_first_not_of("0123456789abcdef", name.size() - randomDigits) ==
+               std::string::npos;
+    };
+    int removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code ignored;
+        if (entry.symlink_status(ignored).type() == std::filesystem::file_type::regular &&
+            isLeftover(entry.path().filename().string()) &&
+            std::filesystem::remove(entry.path(), ignored)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 void DocumentFile::close() {

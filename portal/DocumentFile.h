@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 namespace corvath::portal {
+
+class FilesInFlight;
 
 // A file written under a temporary name beside its target and renamed over
 // the target only by commit(), so a transfer that breaks off never leaves a
@@ -15,8 +18,10 @@ namespace corvath::portal {
 class DocumentFile {
   public:
     // Creates ".<target name>.part-XXXXXXXX" (a fresh unique name) in the
-    // target's folder, which must exist.
-    explicit DocumentFile(std::filesystem::path target);
+    // target's folder, which must exist. With `inFlight` the temporary file is
+    // recorded there while it exists, so a shutdown can remove it; once that
+    // happened, creating, writing and committing throw WritingStopped.
+    explicit DocumentFile(std::filesystem::path target, FilesInFlight* inFlight = nullptr);
     ~DocumentFile();
     DocumentFile(const DocumentFile&) = delete;
     DocumentFile& operator=(const DocumentFile&) = delete;
@@ -27,11 +32,17 @@ class DocumentFile {
 
     const std::filesystem::path& temporaryPath() const { return temporary_; }
 
+    // Removes the temporary files that runs which ended without cleaning up
+    // left in `folder` (only names of the form above). Answers how many.
+    static int removeLeftovers(const std::filesystem::path& folder);
+
   private:
     void close();
     void flushBuffer();
+    void openTemporary();
 
     std::filesystem::path target_;
+    FilesInFlight* inFlight_;
     std::filesystem::path temporary_;
     std::FILE* file_ = nullptr;
     // The pieces arrive small (1 KiB); they are gathered here and reach the

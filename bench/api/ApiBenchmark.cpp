@@ -2,6 +2,7 @@
 // portal: (a) a 1 GiB document through getDRC_document, its peak memory
 // growth and throughput; (b) 500 small API requests, the TLS handshakes they
 // cost and their time. Prints a table; exits 1 when a goal is missed.
+#include "bench/api/CurlTool.h"
 #include "portal/API.h"
 #include "tests/support/LocalPortalProcess.h"
 #include "tests/support/TempDir.h"
@@ -13,77 +14,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using corvath::portal::API;
 using corvath::portal::PortalHosts;
-using Clock = std::chrono::steady_clock;
+using namespace corvath::bench;
 
 constexpr std::uint64_t documentSize = 1ULL << 30;
 constexpr int smallRequests = 500;
 constexpr int rounds = 5;
-
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stol(line.substr(std::string(field).size()));
-        }
-    }
-    return -1;
-}
-
-// Resets VmHWM to the current resident size, so the next reading is the peak
-// of what follows.
-void resetPeakMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// User and system CPU time of this process, or of its finished children.
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double seconds(Clock::duration elapsed) {
-    return std::chrono::duration<double>(elapsed).count();
-}
-
-// Runs curl with its arguments and waits; the cookie travels in a header file,
-// never on the command line.
-double runCurl(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    std::string program = "curl";
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (auto& argument : copies) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error("cannot start curl");
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const auto elapsed = Clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("curl failed with status " + std::to_string(status));
-    }
-    return seconds(elapsed);
-}
 
 int handshakesOf(const nlohmann::json& counts) {
     return counts.at("services").get<int>() + counts.at("returns").get<int>() +

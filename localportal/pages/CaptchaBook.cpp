@@ -57,6 +57,14 @@ void CaptchaBook::spend(const std::string& client) {
     }
 }
 
+std::size_t CaptchaBook::countPageLoad(const std::string& client) {
+    std::lock_guard lock(mutex_);
+    if (clients_.size() >= kMaxClients && !clients_.count(client)) {
+        clients_.clear();
+    }
+    return ++clients_[client].pageLoads;
+}
+
 std::string CaptchaBook::nextOutcome(const std::string& client, const SignInSettings& settings) {
     std::lock_guard lock(mutex_);
     Client& entry = clients_[client];

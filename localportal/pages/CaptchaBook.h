@@ -38,6 +38,10 @@ class CaptchaBook {
     // (the browser is leaving the sign-in page).
     void spend(const std::string& client);
 
+    // Counts one more load of the sign-in page by the client; the count
+    // including this one.
+    std::size_t countPageLoad(const std::string& client);
+
     // The outcome of the client's next sign-in with a right answer: the
     // scenario's outcomes in turn, the last one sticking.
     std::string nextOutcome(const std::string& client, const SignInSettings& settings);
@@ -46,6 +50,7 @@ class CaptchaBook {
     struct Client {
         std::size_t issued = 0;
         std::size_t outcomes = 0;
+        std::size_t pageLoads = 0;
         std::string answer;
     };
 

@@ -14,12 +14,19 @@ namespace {
 
 // Drop-downs start with their "Select" entry only; the page fills in the
 // options, after a scenario-given wait when the portal is slow, and picks
-// the one a search was made with.
+// the one a search was made with. A refill (the year or quarter changed)
+// empties the drop-down first, and a fill still waiting from an earlier
+// change never lands on top of a later one.
 constexpr std::string_view kFillScript = R"~(
 function byId(id) { return document.getElementById(id); }
 function fillSelect(select, options, chosen, delay) {
   if (!select) { return; }
+  select.fillRound = (select.fillRound || 0) + 1;
+  var round = select.fillRound;
+  while (select.options.length > 1) { select.remove(1); }
+  select.selectedIndex = 0;
   function run() {
+    if (round !== select.fillRound) { return; }
     options.forEach(function (option) {
       var element = document.createElement('option');
       element.value = option[0];
@@ -34,6 +41,10 @@ function linkYears(first, second) {
   if (!first || !second) { return; }
   first.addEventListener('change', function () { second.value = first.value; });
   second.addEventListener('change', function () { first.value = second.value; });
+}
+// What the server is asked for: the value without the page's binding prefix.
+function bare(value) {
+  return PREFIX && value.indexOf(PREFIX) === 0 ? value.substring(PREFIX.length) : value;
 }
 )~";
 
@@ -71,20 +82,49 @@ constexpr std::string_view kPeriodFields =
     <div class="field"><button type="button" onclick="searchReturns()">SEARCH</button></div>)~";
 
 constexpr std::string_view kDashboardScript = R"~(
+var PREFIX = {{PREFIX}};
 var YEARS = {{YEARS}};
 var QUARTERS = {{QUARTERS}};
+var QUARTER_MONTHS = {{QUARTER_MONTHS}};
 var MONTHS = {{MONTHS}};
 var CHOSEN = {{CHOSEN}};
 var DELAYS = {{DELAYS}};
+var FILL_AFTER_CHANGE = {{FILL_AFTER_CHANGE}};
+function monthsOf(quarter) {
+  var wanted = QUARTER_MONTHS[quarter] || [];
+  return MONTHS.filter(function (month) { return wanted.indexOf(month[0]) >= 0; });
+}
+function yearChosen() {
+  if (byId('quarter')) {
+    fillSelect(byId('quarter'), QUARTERS, '', DELAYS.quarter);
+    fillSelect(byId('mon'), [], '', 0);
+  } else {
+    fillSelect(byId('mon'), MONTHS, '', DELAYS.period);
+  }
+}
+function quarterChosen() {
+  fillSelect(byId('mon'), monthsOf(byId('quarter').value), '', DELAYS.period);
+}
 fillSelect(byId('fin'), YEARS, CHOSEN.fin, DELAYS.year);
 fillSelect(byId('finYear'), YEARS, CHOSEN.fin, DELAYS.year);
-fillSelect(byId('quarter'), QUARTERS, CHOSEN.qtr, DELAYS.quarter);
-fillSelect(byId('mon'), MONTHS, CHOSEN.mon, DELAYS.period);
+if (!FILL_AFTER_CHANGE) {
+  fillSelect(byId('quarter'), QUARTERS, CHOSEN.qtr, DELAYS.quarter);
+  fillSelect(byId('mon'), MONTHS, CHOSEN.mon, DELAYS.period);
+} else if (CHOSEN.fin) {
+  fillSelect(byId('quarter'), QUARTERS, CHOSEN.qtr, DELAYS.quarter);
+  fillSelect(byId('mon'), byId('quarter') ? monthsOf(CHOSEN.qtr) : MONTHS, CHOSEN.mon, DELAYS.period);
+}
 linkYears(byId('fin'), byId('finYear'));
+if (FILL_AFTER_CHANGE) {
+  ['fin', 'finYear'].forEach(function (id) {
+    if (byId(id)) { byId(id).addEventListener('change', yearChosen); }
+  });
+  if (byId('quarter')) { byId('quarter').addEventListener('change', quarterChosen); }
+}
 function searchReturns() {
-  var year = byId('fin').value || (byId('finYear') ? byId('finYear').value : '');
-  var quarter = byId('quarter') ? byId('quarter').value : null;
-  var month = byId('mon').value;
+  var year = bare(byId('fin').value || (byId('finYear') ? byId('finYear').value : ''));
+  var quarter = byId('quarter') ? bare(byId('quarter').value) : null;
+  var month = bare(byId('mon').value);
   if (!year || quarter === '' || !month) {
     byId('results').innerHTML = '<div class="alert alert-danger">Please select the financial year, the quarter and the period.</div>';
     return;
@@ -156,12 +196,23 @@ std::string errorResults(const std::string& message) {
            "</div></div>";
 }
 
-nlohmann::json optionPairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+// The value an option carries on the page: the server's value behind the
+// scenario's binding prefix.
+std::string optionValue(const DashboardSettings& settings, const std::string& value) {
+    return settings.prefixedValues && !value.empty() ? "string:" + value : value;
+}
+
+nlohmann::json optionPairs(const DashboardSettings& settings,
+                           const std::vector<std::pair<std::string, std::string>>& pairs) {
     nlohmann::json out = nlohmann::json::array();
     for (const auto& [value, text] : pairs) {
-        out.push_back({value, text});
+        out.push_back({optionValue(settings, value), text});
     }
     return out;
+}
+
+std::string twoDigits(int month) {
+    return (month < 10 ? "0" : "") + std::to_string(month);
 }
 
 // JSON placed in a <script>: "</" must not appear in it.
@@ -178,12 +229,13 @@ std::string scriptJson(const nlohmann::json& value) {
     return out;
 }
 
-nlohmann::json yearOptions(const std::vector<std::string>& years) {
+nlohmann::json yearOptions(const DashboardSettings& settings,
+                           const std::vector<std::string>& years) {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const auto& year : years) {
         pairs.emplace_back(year, year);
     }
-    return optionPairs(pairs);
+    return optionPairs(settings, pairs);
 }
 
 void returnDashboard(const PageContext& context, const httplib::Request& request,
@@ -215,8 +267,14 @@ void returnDashboard(const PageContext& context, const httplib::Request& request
     }
 
     std::vector<std::pair<std::string, std::string>> quarters;
+    nlohmann::json quarterMonths = nlohmann::json::object();
     for (const auto& quarter : portalQuarters()) {
         quarters.emplace_back(quarter.value, quarter.label);
+        auto& months = quarterMonths[optionValue(settings, quarter.value)];
+        months = nlohmann::json::array();
+        for (int month : quarter.months) {
+            months.push_back(optionValue(settings, twoDigits(month)));
+        }
     }
     std::vector<std::pair<std::string, std::string>> months;
     for (const auto& month : financialYearMonths()) {
@@ -236,10 +294,15 @@ void returnDashboard(const PageContext& context, const httplib::Request& request
              {"RESULTS", results}});
     parts.script = std::string(kFillScript) +
                    fillTemplate(kDashboardScript,
-                                {{"YEARS", scriptJson(yearOptions(years))},
-                                 {"QUARTERS", scriptJson(optionPairs(quarters))},
-                                 {"MONTHS", scriptJson(optionPairs(months))},
-                                 {"CHOSEN", scriptJson({{"fin", fin}, {"qtr", qtr}, {"mon", mon}})},
+                                {{"PREFIX", scriptJson(settings.prefixedValues ? "string:" : "")},
+                                 {"YEARS", scriptJson(yearOptions(settings, years))},
+                                 {"QUARTERS", scriptJson(optionPairs(settings, quarters))},
+                                 {"QUARTER_MONTHS", scriptJson(quarterMonths)},
+                                 {"MONTHS", scriptJson(optionPairs(settings, months))},
+                                 {"CHOSEN", scriptJson({{"fin", optionValue(settings, fin)},
+                                                        {"qtr", optionValue(settings, qtr)},
+                                                        {"mon", optionValue(settings, mon)}})},
+                                 {"FILL_AFTER_CHANGE", settings.fillAfterChange ? "true" : "false"},
                                  {"DELAYS", scriptJson({{"year", settings.yearDelayMs},
                                                         {"quarter", settings.quarterDelayMs},
                                                         {"period", settings.periodDelayMs}})}});
@@ -262,9 +325,10 @@ constexpr std::string_view kAnnualBody = R"~(<div class="annual-body">
 </div>)~";
 
 constexpr std::string_view kAnnualScript = R"~(
+var PREFIX = {{PREFIX}};
 fillSelect(byId('annualFin'), {{YEARS}}, {{CHOSEN}}, {{DELAY}});
 function searchAnnual() {
-  var year = byId('annualFin').value;
+  var year = bare(byId('annualFin').value);
   if (!year) {
     byId('results').innerHTML = '<div class="alert alert-danger">Please select the financial year.</div>';
     return;
@@ -307,9 +371,11 @@ void annualReturnDashboard(const PageContext& context, const httplib::Request& r
         breadcrumbRow(services + "/services/auth/fowelcome", "Annual Return", "", "") +
         fillTemplate(kAnnualBody, {{"RESULTS", results}});
     parts.script = std::string(kFillScript) +
-                   fillTemplate(kAnnualScript, {{"YEARS", scriptJson(yearOptions(years))},
-                                                {"CHOSEN", scriptJson(fin)},
-                                                {"DELAY", std::to_string(settings.yearDelayMs)}});
+                   fillTemplate(kAnnualScript,
+                                {{"PREFIX", scriptJson(settings.prefixedValues ? "string:" : "")},
+                                 {"YEARS", scriptJson(yearOptions(settings, years))},
+                                 {"CHOSEN", scriptJson(optionValue(settings, fin))},
+                                 {"DELAY", std::to_string(settings.yearDelayMs)}});
     sendPage(response, portalPage(parts));
 }
 

@@ -79,6 +79,12 @@ SignInSettings signInSettings(const json& scenario) {
     }
     settings.form = text(signin, "form", kPostForm) == kScriptForm ? kScriptForm : kPostForm;
     settings.landingDelayMs = milliseconds(signin, "landing_delay_ms");
+    settings.formDelayMs = milliseconds(signin, "form_delay_ms");
+    const json& missing = member(signin, "form_missing_loads");
+    if (missing.is_number_integer()) {
+        settings.formMissingLoads =
+            static_cast<std::size_t>(std::clamp(missing.get<int>(), 0, 100));
+    }
     settings.interstitial = flag(signin, "interstitial", false);
     if (member(signin, "interstitial_ms").is_number()) {
         settings.interstitialMs = milliseconds(signin, "interstitial_ms");
@@ -110,6 +116,7 @@ PopupSettings popupSettings(const json& scenario) {
     if (escapes.is_number_integer()) {
         settings.coreTableEscapes = std::clamp(escapes.get<int>(), 1, 100);
     }
+    settings.delayMs = milliseconds(popups, "delay_ms");
     return settings;
 }
 
@@ -122,6 +129,8 @@ DashboardSettings dashboardSettings(const json& scenario) {
     settings.yearDelayMs = milliseconds(delays, "year");
     settings.quarterDelayMs = milliseconds(delays, "quarter");
     settings.periodDelayMs = milliseconds(delays, "period");
+    settings.prefixedValues = text(dashboard, "option_values", "prefixed") != "text";
+    settings.fillAfterChange = flag(dashboard, "fill_after_change", true);
     return settings;
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,12 +15,14 @@ namespace localportal::pages {
 //   "signin":    {"captchas": ["NNNNNN", ...], "outcomes": ["signed_in", ...],
 //                 "form": "post"|"script", "landing_delay_ms": N,
 //                 "interstitial": bool, "interstitial_ms": N,
-//                 "neither_suffix": "?lang=en"|"#/"|...}
+//                 "neither_suffix": "?lang=en"|"#/"|...,
+//                 "form_delay_ms": N, "form_missing_loads": N}
 //   "popups":    {"coreTable": "shown"|"hidden"|"absent", "adhrtableV": bool,
-//                 "caNumpopupV": bool, "coreTable_escapes": N}
+//                 "caNumpopupV": bool, "coreTable_escapes": N, "delay_ms": N}
 //   "api_unauthorized": "json"|"html"   (read by the servers, not the pages)
 //   "dashboard": {"layout": "quarter"|"period", "first_place_year": bool,
-//                 "options_delay_ms": {"year": N, "quarter": N, "period": N}}
+//                 "options_delay_ms": {"year": N, "quarter": N, "period": N},
+//                 "option_values": "prefixed"|"text", "fill_after_change": bool}
 //   "returns": {"MMYYYY": {"tiles": {"GSTR1": bool, ...}, "download": {...}}}
 
 // Outcomes of a sign-in whose captcha answer was right.
@@ -50,6 +53,11 @@ struct SignInSettings {
     // What follows the welcome page's path on the "neither" outcome's
     // address: a query ("?...") or a fragment ("#...").
     std::string neitherSuffix = "?lang=en";
+    // The form shows up this long after the sign-in page has loaded.
+    int formDelayMs = 0;
+    // The first this many loads of the sign-in page by a browser come
+    // without the form, as from a busy portal; a refresh tries again.
+    std::size_t formMissingLoads = 0;
 };
 
 struct PopupSettings {
@@ -58,6 +66,8 @@ struct PopupSettings {
     bool caNumpopupV = false;
     // Escape presses the first pop-up takes before it hides.
     int coreTableEscapes = 2;
+    // The pop-ups appear this long after the welcome page has loaded.
+    int delayMs = 0;
 };
 
 struct DashboardSettings {
@@ -66,6 +76,12 @@ struct DashboardSettings {
     int yearDelayMs = 0;
     int quarterDelayMs = 0;
     int periodDelayMs = 0;
+    // Option values as an Angular page binds them ("string:2023-24" behind
+    // "2023-24"), or the bare value.
+    bool prefixedValues = true;
+    // The quarter drop-down fills in only once a year is chosen, the period
+    // once the quarter is (or the year, in the layout without quarters).
+    bool fillAfterChange = true;
 };
 
 struct DownloadSettings {

@@ -20,7 +20,9 @@ constexpr const char* kCaptchaCookie = "CaptchaCookie";
 // that it lands at
 // /html/body/div[2]/div[2]/div/div[2]/div/div/div/div/div/div/div/div/alert-message/div.
 constexpr std::string_view kSignInPane = R"~(<div class="page-title"><h2>Login</h2></div>
-<div class="login-row">
+<div class="login-row">{{ROW}}</div>{{LATER}})~";
+
+constexpr std::string_view kSignInRow = R"~(
  <div class="login-holder">
   <div class="login-col">
    <div class="panel">
@@ -49,10 +51,24 @@ constexpr std::string_view kSignInPane = R"~(<div class="page-title"><h2>Login</
    </div>
   </div>
  </div>
-</div>)~";
+)~";
+
+// What the portal shows instead of its form when it is too busy to serve it.
+constexpr std::string_view kBusyPane = R"~(<div class="page-title"><h2>Login</h2></div>
+<div class="panel"><p id="busy">The system is busy. Please try after some time.</p></div>)~";
+
+// A form that comes late is kept in a template and put in place by a timer,
+// as a page that builds its form in script does.
+constexpr std::string_view kLateFormScript = R"~(
+setTimeout(function () {
+  var row = document.querySelector('.login-row');
+  row.innerHTML = document.getElementById('loginLater').innerHTML;
+  if (typeof wireLoginForm === 'function') { wireLoginForm(); }
+}, {{DELAY}});
+)~";
 
 constexpr std::string_view kSignInScript = R"~(
-(function () {
+function wireLoginForm() {
   var form = document.getElementById('loginForm');
   function byId(id) { return document.getElementById(id); }
   function clearMessages() {
@@ -99,7 +115,7 @@ constexpr std::string_view kSignInScript = R"~(
       byId('otherError').textContent = 'The portal could not be reached: ' + error.message;
     });
   });
-})();
+}
 )~";
 
 constexpr const char* kWelcomePath = "/services/auth/fowelcome";
@@ -203,10 +219,8 @@ void sendSignInPage(const SignInSettings& settings, const std::string& client,
     // Each page asks for its picture at an address of its own, so no cache
     // shows an older one.
     const auto nonce = std::chrono::system_clock::now().time_since_epoch().count();
-    PageParts parts;
-    parts.title = "Goods and Services Tax | Login";
-    parts.contentPane = fillTemplate(
-        kSignInPane,
+    const std::string row = fillTemplate(
+        kSignInRow,
         {{"ALERT", messages.credentialsRejected
                        ? std::string("<alert-message><div class=\"alert alert-danger\">") +
                              kCredentialsMessage + "</div></alert-message>"
@@ -217,8 +231,21 @@ void sendSignInPage(const SignInSettings& settings, const std::string& client,
                                ? std::string("<span class=\"err\">") + kCaptchaMessage + "</span>"
                                : std::string()},
          {"ROUND", client.substr(0, 8) + "-" + std::to_string(nonce)}});
+    const bool late = settings.formDelayMs > 0;
+    PageParts parts;
+    parts.title = "Goods and Services Tax | Login";
+    parts.contentPane = fillTemplate(
+        kSignInPane,
+        {{"ROW", late ? std::string() : row},
+         {"LATER", late ? "<template id=\"loginLater\">" + row + "</template>" : std::string()}});
     if (!post) {
         parts.script = std::string(kSignInScript);
+    }
+    if (late) {
+        parts.script +=
+            fillTemplate(kLateFormScript, {{"DELAY", std::to_string(settings.formDelayMs)}});
+    } else if (!post) {
+        parts.script += "wireLoginForm();\n";
     }
     sendPage(response, portalPage(parts));
 }
@@ -238,8 +265,15 @@ std::string clientOrNew(const PageContext& context, const httplib::Request& requ
 void signInPage(const PageContext& context, const httplib::Request& request,
                 httplib::Response& response) {
     const std::string client = clientOrNew(context, request, response);
-    // Each visit of the page shows a new picture, as the portal's does.
     const SignInSettings settings = signInSettings(context.scenario.snapshot());
+    if (context.captchas->countPageLoad(client) <= settings.formMissingLoads) {
+        PageParts parts;
+        parts.title = "Goods and Services Tax | Login";
+        parts.contentPane = std::string(kBusyPane);
+        sendPage(response, portalPage(parts));
+        return;
+    }
+    // Each visit of the page shows a new picture, as the portal's does.
     context.captchas->issue(client, settings);
     sendSignInPage(settings, client, {}, response);
 }

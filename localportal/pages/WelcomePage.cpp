@@ -68,6 +68,16 @@ document.addEventListener('keydown', function (event) {
 });
 )~";
 
+// Pop-ups that come late wait in a template and take its place by a timer,
+// as those of a page that builds them in script do.
+constexpr std::string_view kLatePopupsScript = R"~(
+setTimeout(function () {
+  var later = document.getElementById('popupsLater');
+  later.insertAdjacentHTML('beforebegin', later.innerHTML);
+  later.parentNode.removeChild(later);
+}, {{DELAY}});
+)~";
+
 std::string popups(const PopupSettings& settings) {
     std::string html;
     if (settings.coreTable == "shown" || settings.coreTable == "hidden") {
@@ -111,9 +121,15 @@ void welcomePage(const PageContext& context, const httplib::Request& request,
                         fillTemplate(kWelcomeBody, {{"GSTIN", escapeHtml(scenarioGstin(scenario))},
                                                     {"RETURNS", escapeHtml(returns)}});
     const PopupSettings popupsWanted = popupSettings(scenario);
-    parts.overlays = popups(popupsWanted);
     parts.script =
         fillTemplate(kEscapeScript, {{"ESCAPES", std::to_string(popupsWanted.coreTableEscapes)}});
+    if (popupsWanted.delayMs > 0) {
+        parts.overlays = "<template id=\"popupsLater\">" + popups(popupsWanted) + "</template>";
+        parts.script +=
+            fillTemplate(kLatePopupsScript, {{"DELAY", std::to_string(popupsWanted.delayMs)}});
+    } else {
+        parts.overlays = popups(popupsWanted);
+    }
     sendPage(response, portalPage(parts));
 }
 

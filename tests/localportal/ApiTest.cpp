@@ -123,7 +123,6 @@ TEST_F(ApiTest, CaseSearchTakesTheCasesOfTheDateRange) {
         {"01/07/2023", "30/09/2023", {"AD290723000002B"}},
         {"01/10/2023", "31/12/2023", {}},
         {"01/01/2024", "31/03/2024", {"AD290324000003C"}},
-        {"01/04/2023", "31/03/2024", {"AD290623000001A", "AD290723000002B", "AD290324000003C"}},
     };
     for (const auto& [from, to, arns] : cases) {
         const auto found = searchCases(from, to);
@@ -141,15 +140,36 @@ TEST_F(ApiTest, CaseSearchTakesTheCasesOfTheDateRange) {
               (json{{{"docName", "one.pdf"}, {"docType", "application/pdf"}, {"id", "D1"}},
                     {{"docName", "two.pdf"}, {"docType", "application/pdf"}, {"id", "D2"}}}));
 
-    // Another case type, or dates not in dd/mm/yyyy, find nothing.
+    // Another case type finds nothing.
     EXPECT_EQ(postJson(services("/litserv/auth/api/case/search"), {{"caseTypeCd", "ADJSCN"},
                                                                    {"startDate", "01/04/2023"},
-                                                                   {"endDate", "31/03/2024"}}),
+                                                                   {"endDate", "30/06/2023"}}),
               json::array());
-    const auto bad =
-        client.post(services("/litserv/auth/api/case/search"),
-                    R"({"caseTypeCd":"ADJVP","startDate":"2023-04-01","endDate":"x"})", signedIn());
-    EXPECT_EQ(bad.status, 400);
+}
+
+TEST_F(ApiTest, CaseSearchRefusesAnythingButTheBoundsOfOneQuarter) {
+    // A client that sends wrong bounds must fail loudly, not find a case by
+    // luck of a wide range.
+    struct Refusal {
+        const char* from;
+        const char* to;
+        const char* errorCode;
+    };
+    const Refusal refusals[] = {
+        {"01/04/2023", "31/03/2024", "LIT4003"}, // the whole year
+        {"02/04/2023", "30/06/2023", "LIT4003"}, {"01/04/2023", "29/06/2023", "LIT4003"},
+        {"01/04/2023", "30/09/2023", "LIT4003"}, {"01/01/2024", "31/03/2023", "LIT4003"},
+        {"01/04/2023", "30/06/2024", "LIT4003"}, {"01/04/2023", "31/06/2023", "LIT4002"},
+        {"30/02/2024", "31/03/2024", "LIT4002"}, {"1/4/2023", "30/6/2023", "LIT4002"},
+        {"2023-04-01", "x", "LIT4002"},          {"", "", "LIT4002"},
+    };
+    for (const auto& [from, to, errorCode] : refusals) {
+        const auto reply = client.post(
+            services("/litserv/auth/api/case/search"),
+            json{{"caseTypeCd", "ADJVP"}, {"startDate", from}, {"endDate", to}}.dump(), signedIn());
+        EXPECT_EQ(reply.status, 400) << from << " - " << to;
+        EXPECT_EQ(json::parse(reply.body)["error"]["errorCode"], errorCode) << from << " - " << to;
+    }
 }
 
 TEST_F(ApiTest, EncryptedIdsAndDocumentDownload) {
@@ -160,12 +180,19 @@ TEST_F(ApiTest, EncryptedIdsAndDocumentDownload) {
     ASSERT_TRUE(hashes.is_object());
     ASSERT_EQ(hashes.size(), 1u) << hashes;
     const std::string d1Hash = hashes["D1"];
-    EXPECT_FALSE(d1Hash.empty());
+    // The hashes hold the characters a query must encode.
+    for (const char c : {'+', '/', '='}) {
+        EXPECT_NE(d1Hash.find(c), std::string::npos) << d1Hash;
+    }
+    std::string encodedHash;
+    for (const char c : d1Hash) {
+        encodedHash += c == '+' ? "%2B" : c == '/' ? "%2F" : c == '=' ? "%3D" : std::string(1, c);
+    }
     EXPECT_EQ(postJson(services("/litserv/auth/api/usr/getEncrypDocIds"),
                        {{"arn", "AD290723000002B"}, {"docIdList", {"D3"}}}),
               (json{{"D3", "H3"}}));
 
-    auto reply = download("docId=D1&arn=AD290623000001A&eh=" + d1Hash);
+    auto reply = download("docId=D1&arn=AD290623000001A&eh=" + encodedHash);
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.header("Content-Type"), "application/pdf");
     EXPECT_EQ(reply.body, "%PDF-1.4 first");
@@ -182,6 +209,8 @@ TEST_F(ApiTest, EncryptedIdsAndDocumentDownload) {
     };
     for (const auto& [query, status] : {Refusal{"docId=D1&arn=AD290623000001A", 403},
                                         Refusal{"docId=D1&arn=AD290623000001A&eh=wrong", 403},
+                                        // the hash as it stands, not form-encoded
+                                        Refusal{"docId=D1&arn=AD290623000001A&eh=" + d1Hash, 403},
                                         Refusal{"docId=D3&arn=AD290623000001A&eh=H3", 404},
                                         Refusal{"docId=missing&arn=AD290623000001A", 404}}) {
         reply = download(query);

@@ -49,7 +49,14 @@ TEST_F(JournalTest, RecordsHeadersQueryAndBodyAsSent) {
     EXPECT_EQ(valuesOf(headers, "Sec-Fetch-Site"), nlohmann::json({"same-origin"}));
     EXPECT_EQ(valuesOf(headers, "Accept"),
               nlohmann::json({"application/json, text/plain, */*", "text/html"}));
-    EXPECT_EQ(valuesOf(headers, "Cookie"), nlohmann::json({cookie.substr(8)}));
+    // httplib hands header values over percent-decoded: the session token's
+    // literal "%252B" reads "%2B" here. The session check counts on exactly
+    // this; should httplib stop decoding, this line says why sessions fail.
+    std::string decodedCookie = cookie.substr(8);
+    const auto percent = decodedCookie.find("%252B");
+    ASSERT_NE(percent, std::string::npos) << decodedCookie;
+    decodedCookie.replace(percent, 5, "%2B");
+    EXPECT_EQ(valuesOf(headers, "Cookie"), nlohmann::json({decodedCookie}));
     EXPECT_EQ(valuesOf(headers, "Content-Length"), nlohmann::json({std::to_string(body.size())}));
     // Only what came over the wire: no header that httplib adds itself.
     for (const auto& header : headers) {

@@ -58,7 +58,15 @@ TEST_F(PageDashboardTest, SearchListsTilesThatOpenReturnPagesWithABreadcrumbBack
 
 TEST_F(PageDashboardTest, MonthOutsideTheChosenQuarterListsNoReturns) {
     signIn();
-    searchMonth("Q1", "01");
+    // The form offers only the chosen quarter's months ...
+    session->navigate(returns("/returns/auth/dashboard"));
+    choosePortalValue(session->findElement(Locator::xpath(kForm + "/div[1]/select")), "2023-24");
+    choosePortalValue(session->findElement(Locator::xpath(kForm + "/div[2]/select")), "Q1");
+    EXPECT_THROW(
+        choosePortalValue(session->findElement(Locator::xpath(kForm + "/div[3]/select")), "01"),
+        browser::NoSuchElementError);
+    // ... and a search that asks for another month anyway lists nothing.
+    session->navigate(returns("/returns/auth/dashboard?fin=2023-24&qtr=Q1&mon=01"));
     ASSERT_TRUE(eventually([&] { return present(Locator::css("#results .alert")); }));
     EXPECT_FALSE(present(Locator::className("hd")));
 }
@@ -77,8 +85,8 @@ TEST_F(PageDashboardPeriodLayoutTest, FormWithoutQuarterHasPeriodSecondAndSearch
     EXPECT_FALSE(present(Locator::xpath(kForm + "/div[3]/select")));
 
     // The year chosen at the first place tried is the one the search uses.
-    session->findElement(Locator::xpath(kFirstPlaceYear)).selectByValue("2023-24");
-    session->findElement(Locator::xpath(kForm + "/div[2]/select")).selectByValue("01");
+    choosePortalValue(session->findElement(Locator::xpath(kFirstPlaceYear)), "2023-24");
+    choosePortalValue(session->findElement(Locator::xpath(kForm + "/div[2]/select")), "01");
     session->findElement(Locator::xpath(kForm + "/div[3]/button")).click();
     EXPECT_TRUE(eventually([&] { return present(Locator::css(kGstr3bTile)); }));
 }
@@ -97,11 +105,11 @@ TEST_F(PageDashboardLateOptionsTest, YearOptionsArriveAfterTheDropDown) {
     EXPECT_TRUE(
         eventually([&] { return year.findElements(Locator::tagName("option")).size() == 3; },
                    std::chrono::seconds(30)));
-    // The quarter came at once.
+    // The quarter waits for a year to be chosen.
     EXPECT_EQ(session->findElement(Locator::xpath(kForm + "/div[2]/select"))
                   .findElements(Locator::tagName("option"))
                   .size(),
-              5u);
+              1u);
 }
 
 class PageDashboardTileAbsentTest : public PageTest {

@@ -133,13 +133,23 @@ TEST_F(PageLocatorTest, DropDownsOfferScenarioYearsAndPortalPeriodNames) {
     };
     EXPECT_EQ(texts(kForm + "/div[1]/select"),
               (std::vector<std::string>{"Select", "2024-25", "2023-24"}));
+    // The quarter and its months come once the drop-down before is chosen.
+    EXPECT_EQ(texts(kForm + "/div[2]/select"), (std::vector<std::string>{"Select"}));
+    choosePortalValue(session->findElement(Locator::xpath(kForm + "/div[1]/select")), "2023-24");
     EXPECT_EQ(texts(kForm + "/div[2]/select"),
               (std::vector<std::string>{"Select", "Quarter 1 (Apr - Jun)", "Quarter 2 (Jul - Sep)",
                                         "Quarter 3 (Oct - Dec)", "Quarter 4 (Jan - Mar)"}));
-    EXPECT_EQ(texts(kForm + "/div[3]/select"),
-              (std::vector<std::string>{"Select", "April", "May", "June", "July", "August",
-                                        "September", "October", "November", "December", "January",
-                                        "February", "March"}));
+    std::vector<std::string> months;
+    for (const std::string quarter : {"Q1", "Q2", "Q3", "Q4"}) {
+        choosePortalValue(session->findElement(Locator::xpath(kForm + "/div[2]/select")), quarter);
+        const auto offered = texts(kForm + "/div[3]/select");
+        ASSERT_EQ(offered.size(), 4u) << quarter;
+        EXPECT_EQ(offered.front(), "Select");
+        months.insert(months.end(), offered.begin() + 1, offered.end());
+    }
+    EXPECT_EQ(months, (std::vector<std::string>{"April", "May", "June", "July", "August",
+                                                "September", "October", "November", "December",
+                                                "January", "February", "March"}));
 }
 
 } // namespace

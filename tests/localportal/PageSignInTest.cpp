@@ -187,6 +187,62 @@ INSTANTIATE_TEST_SUITE_P(
                     true}),
     [](const ::testing::TestParamInfo<LandingCase>& info) { return info.param.name; });
 
+// A sign-in page whose form is not there at once: built late by its script,
+// or missing from the first loads of a busy portal until a refresh.
+struct LateFormCase {
+    std::string name;
+    nlohmann::json signin;
+    int refreshes; // loads without the form before the one that has it
+};
+
+void PrintTo(const LateFormCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PageSignInLateFormTest : public PageTest, public ::testing::WithParamInterface<LateFormCase> {
+  protected:
+    PageSignInLateFormTest() : PageTest(scenarioFor(GetParam())) {}
+    static nlohmann::json scenarioFor(const LateFormCase& row) {
+        auto scenario = pageScenario();
+        scenario["signin"].update(row.signin);
+        return scenario;
+    }
+    // Counted by script, so the browser's implicit wait does not hide a
+    // missing form.
+    int formFields() {
+        return session
+            ->executeScript("return document.getElementsByName('user_name').length;",
+                            nlohmann::json::array())
+            .get<int>();
+    }
+};
+
+TEST_P(PageSignInLateFormTest, FormComesOnlyWhenThePortalIsReady) {
+    const auto& row = GetParam();
+    session->navigate(services("/"));
+    for (int load = 0; load < row.refreshes; ++load) {
+        EXPECT_EQ(formFields(), 0) << "load " << load;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_EQ(formFields(), 0) << "load " << load << " a second later";
+        session->refresh();
+    }
+    if (row.refreshes == 0) {
+        EXPECT_EQ(formFields(), 0) << "the form was there at once";
+    }
+    ASSERT_TRUE(eventually([&] { return formFields() == 1; }, std::chrono::seconds(10)))
+        << "the form never came";
+    submitSignIn(kUser, kPassword, kFirstCaptcha);
+    EXPECT_TRUE(landsOn(services("/services/auth/fowelcome"))) << session->currentUrl();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LateForms, PageSignInLateFormTest,
+    ::testing::Values(
+        LateFormCase{"BuiltLateByScriptForm", {{"form", "script"}, {"form_delay_ms", 1500}}, 0},
+        LateFormCase{"BuiltLatePostForm", {{"form_delay_ms", 1500}}, 0},
+        LateFormCase{"MissingFromTwoLoads", {{"form_missing_loads", 2}}, 2}),
+    [](const ::testing::TestParamInfo<LateFormCase>& info) { return info.param.name; });
+
 TEST_F(PageSignInTest, SignInSetsSessionCookiesThatTheApiAccepts) {
     HttpsTestClient client(portal.caFile());
     const std::string profile = returns("/services/api/ustatus");

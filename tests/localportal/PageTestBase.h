@@ -112,17 +112,28 @@ class PageTest : public ::testing::Test {
         ASSERT_TRUE(landsOn(services("/services/auth/fowelcome"))) << session->currentUrl();
     }
 
+    // Chooses the option standing for the portal's `value`, whether the page
+    // carries it bare or behind the "string:" binding prefix, by a click on
+    // it as a user makes (so the page fills in the next drop-down).
+    static void choosePortalValue(browser::Element select, const std::string& value) {
+        try {
+            select.selectByValue("string:" + value);
+        } catch (const browser::NoSuchElementError&) {
+            select.selectByValue(value);
+        }
+    }
+
     // The return dashboard searched for a month of 2023-24 in the quarter
     // layout, by the same option clicks a user makes.
     void searchMonth(const std::string& quarterValue, const std::string& monthValue) {
         session->navigate(returns("/returns/auth/dashboard"));
         const std::string form = "/html/body/div[2]/div[2]/div/div[2]/div[2]/form/div[1]";
-        session->findElement(browser::Locator::xpath(form + "/div[1]/select"))
-            .selectByValue("2023-24");
-        session->findElement(browser::Locator::xpath(form + "/div[2]/select"))
-            .selectByValue(quarterValue);
-        session->findElement(browser::Locator::xpath(form + "/div[3]/select"))
-            .selectByValue(monthValue);
+        choosePortalValue(session->findElement(browser::Locator::xpath(form + "/div[1]/select")),
+                          "2023-24");
+        choosePortalValue(session->findElement(browser::Locator::xpath(form + "/div[2]/select")),
+                          quarterValue);
+        choosePortalValue(session->findElement(browser::Locator::xpath(form + "/div[3]/select")),
+                          monthValue);
         session->findElement(browser::Locator::xpath(form + "/div[4]/button")).click();
     }
 

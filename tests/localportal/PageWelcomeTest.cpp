@@ -83,6 +83,34 @@ INSTANTIATE_TEST_SUITE_P(Presses, PageWelcomeEscapeTest, ::testing::Values(1, 3)
                              return "Needs" + std::to_string(info.param);
                          });
 
+class PageWelcomeLatePopupsTest : public PageTest {
+  protected:
+    PageWelcomeLatePopupsTest() : PageTest(scenarioWithLatePopups()) {}
+    static nlohmann::json scenarioWithLatePopups() {
+        auto scenario = withPopups("shown", true);
+        scenario["popups"]["delay_ms"] = 1500;
+        return scenario;
+    }
+};
+
+TEST_F(PageWelcomeLatePopupsTest, PopupsArriveAfterThePageAndStillCoverIt) {
+    signIn();
+    const auto popupCount = [&] {
+        return session
+            ->executeScript("return document.querySelectorAll('#coreTable, #adhrtableV, "
+                            "#caNumpopupV').length;",
+                            nlohmann::json::array())
+            .get<int>();
+    };
+    EXPECT_EQ(popupCount(), 0) << "the pop-ups were there at once";
+    ASSERT_TRUE(eventually([&] { return popupCount() == 3; }, std::chrono::seconds(10)))
+        << "the pop-ups never came";
+    // In the overlay places, after the content wrapper, and in the way.
+    EXPECT_TRUE(present(Locator::xpath("/html/body/div[3][@id=\"coreTable\"]")));
+    EXPECT_THROW(session->findElement(Locator::xpath(kDashboardButton)).click(),
+                 browser::ClickInterceptedError);
+}
+
 class PageWelcomeNoPopupsTest : public PageTest {
   protected:
     PageWelcomeNoPopupsTest() : PageTest(withPopups("absent", false)) {}
@@ -102,7 +130,7 @@ TEST_F(PageWelcomeNoPopupsTest, AnnualReturnEntryLeadsToTheAnnualDashboardAndIts
     session->findElement(Locator::css("span[title=\"Annual Return\"]")).click();
     ASSERT_TRUE(landsOn(returns("/returns2/auth/annualreturn"))) << session->currentUrl();
     const std::string form = "/html/body/div[2]/div[2]/div/div[2]/div[1]/form/div";
-    session->findElement(Locator::xpath(form + "/div[1]/select")).selectByValue("2023-24");
+    choosePortalValue(session->findElement(Locator::xpath(form + "/div[1]/select")), "2023-24");
     session->findElement(Locator::xpath(form + "/div[2]/button")).click();
     ASSERT_TRUE(landsOn(returns("/returns2/auth/annualreturn?fin=2023-24")));
     EXPECT_TRUE(present(Locator::css(".hd[data-ng-if=\"x.return_ty == 'GSTR9'\"]")));

@@ -4,6 +4,9 @@
 #include "PortalTestBase.h"
 
 #include "portal/CurlSession.h"
+#include "portal/DocumentErrors.h"
+#include "portal/DocumentFile.h"
+#include "portal/FilesInFlight.h"
 #include "portal/PortalError.h"
 
 #include <algorithm>
@@ -54,12 +57,41 @@ TEST_F(DocumentDownload, SendsTheHashAndReplacesAnEarlierFile) {
     EXPECT_EQ(namesIn(data.path() / "DRC03_PDF"), std::vector<std::string>{"D 2.pdf"});
 }
 
-TEST_F(DocumentDownload, WritesTheBodyOfAnErrorReplyAsItCame) {
-    scriptReplies(documentPath,
-                  json::array({{{"status", 500}, {"raw", "<html>Service unavailable</html>"}}}));
+TEST_F(DocumentDownload, AnErrorReplyIsRefusedAndNeverTakenForTheDocument) {
+    // An error page saved as "<id>.pdf" would pass for the document and
+    // replace a good copy; a refusal must leave the folder as it was.
+    struct Reply {
+        int status;
+        json reply;
+    };
+    const Reply replies[] = {
+        {403, {{"status", 403}, {"body", {{"status", 0}, {"error", {{"errorCode", "DWN4030"}}}}}}},
+        {404, {{"status", 404}, {"raw", ""}}},
+        {500, {{"status", 500}, {"raw", "<html>Service unavailable</html>"}, {"encoding", "gzip"}}},
+        {302, {{"status", 302}, {"raw", "moved"}}},
+    };
+    const auto folder = data.path() / "DRC03_PDF";
+    writeFile(folder / "D1.pdf", "the earlier good copy");
     auto api = signedInApi();
-    api->getDRC_document("AD1", "D1", "h", "n");
-    EXPECT_EQ(fileText(data.path() / "DRC03_PDF" / "D1.pdf"), "<html>Service unavailable</html>");
+    for (const auto& [status, reply] : replies) {
+        SCOPED_TRACE(status);
+        scriptReplies(documentPath, json::array({reply}));
+        try {
+            api->getDRC_document("AD1", "D1", "h", "n");
+            ADD_FAILURE() << "no refusal";
+        } catch (const DocumentRefused& refusal) {
+            EXPECT_EQ(refusal.status(), status);
+        }
+        EXPECT_EQ(fileText(folder / "D1.pdf"), "the earlier good copy");
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"D1.pdf"});
+    }
+    // The refusal keeps a short excerpt of what the portal said, for the log.
+    scriptReplies(documentPath, json::array({replies[0].reply}));
+    try {
+        api->getDRC_document("AD1", "D1", "h", "n");
+    } catch (const DocumentRefused& refusal) {
+        EXPECT_NE(refusal.bodyExcerpt().find("DWN4030"), std::string::npos);
+    }
 }
 
 TEST_F(DocumentDownload, DecodesCompressedAndLargeBodies) {
@@ -99,8 +131,25 @@ TEST_F(DocumentDownload, ABrokenConnectionLeavesNoPartialFileAndKeepsTheEarlierC
 
 TEST_F(DocumentDownload, AnIdThatIsNotAPlainFileNameSendsNothingAndWritesNothing) {
     const std::optional<std::string> ids[] = {
-        std::nullopt, "",     ".",      "..",   "../D1",     "a/b",
-        "/etc/D1",    "a\\b", "..\\D1", "C:D1", "D1:stream", std::string("D1\0.x", 5),
+        std::nullopt,
+        "",
+        ".",
+        "..",
+        "../D1",
+        "a/b",
+        "/etc/D1",
+        "a\\b",
+        "..\\D1",
+        "C:D1",
+        "D1:stream",
+        std::string("D1\0.x", 5),
+        "D1\nD2",
+        "CON",
+        "nul.txt",
+        "a|b",
+        "D1.",
+        "D1 ",
+        std::string(201, 'x'),
     };
     useScenario({{"documents", {{"D1", {{"text", "x"}}}}}});
     auto api = signedInApi();
@@ -132,4 +181,29 @@ TEST_F(DocumentDownload, TheBodyReachesTheSinkInPiecesOfAtMost1024Bytes) {
     EXPECT_TRUE(received == text);
     EXPECT_LE(largest, 1024u);
     EXPECT_GT(largest, 0u);
+}
+
+TEST_F(DocumentDownload, LeftoversOfAnEarlierRunAreRemovedAndNothingElse) {
+    const auto folder = data.path() / "DRC03_PDF";
+    const std::vector<std::string> leftovers = {".D1.pdf.part-0123abcd", ".a b.pdf.part-ffffffff"};
+    const std::vector<std::string> kept = {"D1.pdf",
+                                           ".D1.pdf.part-0123abc",
+                                           ".D1.pdf.part-0123ABCD",
+                                           "D1.pdf.part-0123abcd",
+                                           ".D1.pdf.part-0123abcdX",
+                                           "notes.txt"};
+    for (const auto& name : leftovers) {
+        writeFile(folder / name, "half");
+    }
+    for (const auto& name : kept) {
+        writeFile(folder / name, "keep");
+    }
+    std::filesystem::create_directory(folder / ".sub.pdf.part-00000000");
+
+    EXPECT_EQ(DocumentFile::removeLeftovers(folder), 2);
+    auto expected = kept;
+    expected.push_back(".sub.pdf.part-00000000");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(folder), expected);
+    EXPECT_EQ(DocumentFile::removeLeftovers(data.path() / "missing"), 0);
 }
