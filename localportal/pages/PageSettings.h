@@ -44,7 +44,7 @@ struct SignInSettings {
     std::optional<std::string> username;
     std::optional<std::string> password;
     std::string form = kPostForm;
-    // A right answer's outcome arrives only after this long.
+    // An outcome that leaves the sign-in page arrives only after this long.
     int landingDelayMs = 0;
     // A right answer passes through a page of its own on the way to the
     // outcome page, which moves on by itself after interstitialMs.

@@ -172,11 +172,6 @@ Verdict judge(const PageContext& context, const std::string& client, const Attem
         context.captchas->issue(client, settings);
         return {kCaptchaRejected, "", {}, true};
     }
-    // A slow portal: whatever the outcome, the browser waits for it.
-    if (settings.landingDelayMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(settings.landingDelayMs));
-    }
-
     std::string outcome = context.captchas->nextOutcome(client, settings);
     const bool credentialsMatch = (!settings.username || *settings.username == attempt.username) &&
                                   (!settings.password || *settings.password == attempt.password);
@@ -194,6 +189,11 @@ Verdict judge(const PageContext& context, const std::string& client, const Attem
         std::cerr << "localportal: unknown sign-in outcome in the scenario: " << outcome
                   << std::endl;
         return {outcome, "", {}, false};
+    }
+    // A slow portal on the way to the next page. Rejections stay prompt: the
+    // sign-in page shows them within the few seconds a client looks for them.
+    if (settings.landingDelayMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(settings.landingDelayMs));
     }
     context.captchas->spend(client);
     Verdict verdict{outcome, path, {}, true};

@@ -286,6 +286,7 @@ struct OutcomeCase {
     std::string landing; // path the browser ends on
     bool alert;          // the credentials alert shows
     bool captchaError;   // span.err shows
+    int landingDelayMs = 0;
 };
 
 // Names the row in test listings instead of dumping its bytes.
@@ -299,6 +300,7 @@ class PageSignInOutcomeTest : public PageTest, public ::testing::WithParamInterf
     static nlohmann::json scenarioFor(const OutcomeCase& row) {
         auto scenario = pageScenario();
         scenario["signin"]["outcomes"] = row.outcomes;
+        scenario["signin"]["landing_delay_ms"] = row.landingDelayMs;
         return scenario;
     }
 };
@@ -327,6 +329,15 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, PageSignInOutcomeTest,
     ::testing::Values(
         OutcomeCase{"CredentialsRejected", {"credentials_rejected"}, kPassword, "/", true, false},
+        // A landing delay holds back only the pages after the sign-in page:
+        // waiting a minute here would outlast every wait of the test.
+        OutcomeCase{"CredentialsRejectedDespiteLandingDelay",
+                    {"credentials_rejected"},
+                    kPassword,
+                    "/",
+                    true,
+                    false,
+                    60000},
         OutcomeCase{"WrongPasswordIsRejected", {"signed_in"}, "not-the-password", "/", true, false},
         OutcomeCase{
             "CaptchaRejectedDespiteRightAnswer", {"captcha_rejected"}, kPassword, "/", false, true},
