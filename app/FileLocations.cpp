@@ -1,7 +1,9 @@
 #include "app/FileLocations.h"
 
+#include "app/InputError.h"
 #include "app/TextRules.h"
 #include "os/UserProfile.h"
+#include "os/Utf8Path.h"
 
 namespace corvath {
 
@@ -24,7 +26,31 @@ std::filesystem::path FileLocations::loginFile() const {
 }
 
 std::filesystem::path FileLocations::downloadFolder(const std::string& moduleType) const {
+    checkModuleType(moduleType);
     return dataFolder_ / (toUpper(moduleType) + "_PDF");
+}
+
+namespace {
+const char* moduleTypeFault(const std::string& moduleType) {
+    if (moduleType.find_first_of("/\\") != std::string::npos)
+        return "a path separator";
+    if (moduleType.find("..") != std::string::npos)
+        return "\"..\"";
+    if (moduleType.find(':') != std::string::npos)
+        return "a colon";
+    for (char c : moduleType) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return "a control character";
+    }
+    return nullptr;
+}
+} // namespace
+
+void checkModuleType(const std::string& moduleType) {
+    if (const char* fault = moduleTypeFault(moduleType))
+        throw UnsafeModuleType("The module type \"" + os::printablePath(moduleType) + "\"" +
+                               " in the login file is not a job name: it holds " + fault + ".");
 }
 
 } // namespace corvath

@@ -19,11 +19,17 @@ class FileLocations {
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
     std::filesystem::path settingsFile() const;
     std::filesystem::path loginFile() const;
-    // The job's module type upper-cased followed by "_PDF".
+    // The job's module type upper-cased followed by "_PDF". UnsafeModuleType
+    // for a module type that checkModuleType refuses.
     std::filesystem::path downloadFolder(const std::string& moduleType) const;
 
   private:
     std::filesystem::path dataFolder_;
 };
+
+// The module type becomes part of a folder name: UnsafeModuleType, naming it,
+// when it holds a path separator, "..", a colon (a drive letter, a Windows
+// stream name) or a control character.
+void checkModuleType(const std::string& moduleType);
 
 } // namespace corvath

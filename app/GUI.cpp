@@ -11,6 +11,7 @@
 #include "jobs/Dispatch.h"
 #include "jobs/SignIn.h"
 #include "portal/API.h"
+#include "os/Utf8Path.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -89,6 +90,17 @@ GUI::GUI(AppContext context)
 
     mainwindow = new MainWindow(Window, [this] { on_close(); });
     mainwindow->setObjectName("mainwindow");
+    // A window destroyed without a close request (its native window taken
+    // away) still ends the program, with the window's widgets gone with it.
+    QObject::connect(mainwindow, &QObject::destroyed, Window, [this] {
+        mainwindow = nullptr;
+        frame1 = nullptr;
+        processingLabel = nullptr;
+        periodLabel = nullptr;
+        versionLabel = nullptr;
+        progressBar = nullptr;
+        on_close();
+    });
     paintBackground(mainwindow);
 
     load_user_details();
@@ -111,6 +123,10 @@ void GUI::load_user_details() {
         user_details.emplace(context_.locations.loginFile());
     } catch (const LoginFileNotFound&) {
         showErrorBox("User Details File not found! Please configure it!");
+        on_close();
+        return;
+    } catch (const InputError& failure) {
+        showErrorBox(failure.what());
         on_close();
         return;
     }
@@ -268,8 +284,21 @@ void GUI::launchBrowser() {
         adoptDriver(context_.startBrowser(start, *launchGuard_));
     } catch (const browser::LaunchCancelled&) {
         throw ProgramClosing();
+    } catch (const browser::NoDriverStarted& failure) {
+        endWithError(failure.what());
+    } catch (const os::UnrepresentablePath& failure) {
+        endWithError(failure.what());
+    } catch (const InputError& failure) {
+        endWithError(failure.what());
     }
     currentDriver()->navigate(portal::PortalHosts::origin(context_.hosts.services) + "/");
+}
+
+void GUI::endWithError(const std::string& text) {
+    setProcessingText(text);
+    showErrorBox(text);
+    on_close();
+    throw ProgramClosing();
 }
 
 void GUI::adoptDriver(std::shared_ptr<browser::Session> session) {
@@ -411,7 +440,8 @@ void GUI::on_close() {
                 if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
                     dialog->reject();
             }
-            mainwindow->hide();
+            if (mainwindow)
+                mainwindow->hide();
             mainLoop_.quit();
         },
         Qt::QueuedConnection);

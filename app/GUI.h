@@ -4,6 +4,7 @@
 #include "app/DebugLog.h"
 #include "app/GuiStatusSink.h"
 #include "app/GuiThread.h"
+#include "app/InputError.h"
 #include "app/UserDetails.h"
 #include "app/Workers.h"
 #include "jobs/CancelToken.h"
@@ -115,6 +116,9 @@ class GUI {
     void answerCaptcha();
     void launchBrowser();
     void adoptDriver(std::shared_ptr<browser::Session> session);
+    // An outcome that ends the program: status line, "Error" box, shutdown;
+    // then ends the calling worker.
+    [[noreturn]] void endWithError(const std::string& text);
     void applyGeometry();
 
     AppContext context_;

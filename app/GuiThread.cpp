@@ -34,8 +34,15 @@ void GuiThread::run(const std::function<void()>& operation) const {
     auto finished = outcome->get_future();
     QMetaObject::invokeMethod(
         guiContext_,
-        [&operation, handover, outcome] {
+        [this, &operation, handover, outcome] {
             auto expected = Handover::Pending;
+            if (closing_) {
+                // Queued before shutdown: the widgets it refers to may be
+                // gone by now. The worker learns it is closing.
+                if (handover->compare_exchange_strong(expected, Handover::Abandoned))
+                    outcome->set_exception(std::make_exception_ptr(ProgramClosing()));
+                return;
+            }
             if (!handover->compare_exchange_strong(expected, Handover::Running))
                 return;
             try {

@@ -2,6 +2,7 @@
 
 #include "app/TextRules.h"
 #include "os/Environment.h"
+#include "os/Utf8Path.h"
 
 namespace corvath {
 
@@ -34,10 +35,11 @@ std::vector<std::string> splitArguments(const std::string& text) {
 }
 
 Settings Settings::fromEnvironment(const std::filesystem::path& programFolder) {
-    const auto defaultDriverPath =
-        std::filesystem::absolute(programFolder / "..").lexically_normal().string();
     Settings settings;
-    settings.chromeDriverPath = nonEmptyOr("CHROME_DRIVER_PATH", defaultDriverPath);
+    const auto configured = nonEmptyOr("CHROME_DRIVER_PATH", "");
+    settings.chromeDriverPath =
+        configured.empty() ? std::filesystem::absolute(programFolder / "..").lexically_normal()
+                           : os::pathFromUtf8(configured);
     settings.debugHeadless = os::environmentVariable("DEBUG_HEADLESS");
     settings.chromeExtraArgs = splitArguments(nonEmptyOr("CHROME_EXTRA_ARGS", ""));
     settings.chromeBinary = nonEmptyOr("CHROME_BINARY", "");

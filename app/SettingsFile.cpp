@@ -3,16 +3,30 @@
 #include "app/TextRules.h"
 #include "os/Environment.h"
 
-#include <fstream>
+#include "app/TextFile.h"
+
 #include <sstream>
 
 namespace corvath {
 
 namespace {
-std::string unquoted(const std::string& value) {
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front())
-        return value.substr(1, value.size() - 2);
+// The text after '=': a value in matching quotes is taken whole, whatever it
+// holds; otherwise a '#' after white space starts a comment, as in .env files
+// (so "#" inside a value, as in a URL fragment, needs no quotes).
+std::string valueOf(const std::string& text) {
+    const std::string value = strip(text);
+    if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
+        const auto closing = value.find(value.front(), 1);
+        if (closing != std::string::npos) {
+            const std::string rest = strip(value.substr(closing + 1));
+            if (rest.empty() || rest.front() == '#')
+                return value.substr(1, closing - 1);
+        }
+    }
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '#' && isWhiteSpace(text[i - 1]))
+            return strip(text.substr(0, i));
+    }
     return value;
 }
 } // namespace
@@ -33,18 +47,17 @@ std::map<std::string, std::string> parseSettingsText(const std::string& text) {
         const std::string key = strip(content.substr(0, equals));
         if (key.empty())
             continue;
-        settings[key] = unquoted(strip(content.substr(equals + 1)));
+        settings[key] = valueOf(content.substr(equals + 1));
     }
     return settings;
 }
 
 void loadSettingsFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    std::error_code error;
+    // A dangling link counts as missing; anything else there must be readable.
+    if (!std::filesystem::exists(file, error) && !std::filesystem::is_symlink(file, error))
         return;
-    std::ostringstream text;
-    text << in.rdbuf();
-    for (const auto& [key, value] : parseSettingsText(text.str()))
+    for (const auto& [key, value] : parseSettingsText(readTextFile(file)))
         os::setEnvironmentVariableIfUnset(key, value);
 }
 

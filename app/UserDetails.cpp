@@ -1,14 +1,14 @@
 #include "app/UserDetails.h"
 
+#include "app/FileLocations.h"
+#include "app/TextFile.h"
 #include "app/TextRules.h"
-
-#include <fstream>
-#include <sstream>
+#include "os/Utf8Path.h"
 
 namespace corvath {
 
 LoginFileNotFound::LoginFileNotFound(const std::filesystem::path& file)
-    : std::runtime_error("login file not found: " + file.string()) {}
+    : std::runtime_error("login file not found: " + os::printablePath(file)) {}
 
 namespace {
 // Any line-end form (CR LF, LF, CR) becomes one line-end character.
@@ -47,14 +47,9 @@ UserDetails::UserDetails(std::filesystem::path filePath) : FILE_PATH(std::move(f
     std::error_code error;
     if (!std::filesystem::exists(FILE_PATH, error))
         throw LoginFileNotFound(FILE_PATH);
-    std::ifstream in(FILE_PATH, std::ios::binary);
-    if (!in)
-        return;
-    std::ostringstream raw;
-    raw << in.rdbuf();
-    if (in.bad())
-        return;
-    fillFrom(withUniversalLineEnds(raw.str()));
+    fillFrom(withUniversalLineEnds(readTextFile(FILE_PATH)));
+    if (module_type)
+        checkModuleType(*module_type);
 }
 
 void UserDetails::fillFrom(const std::string& text) {

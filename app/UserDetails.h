@@ -17,9 +17,11 @@ class LoginFileNotFound : public std::runtime_error {
 // record of five fields. A field the file does not reach stays without value.
 class UserDetails {
   public:
-    // Throws LoginFileNotFound when the file does not exist. Any other trouble
-    // (unreadable file, fewer than five fields) ends the reading quietly with
-    // the fields filled so far.
+    // Throws LoginFileNotFound when the file does not exist, and an
+    // InputError the operator has to put right when it cannot be read as
+    // text (UnreadableInputFile, see readTextFile) or its module type cannot
+    // name a folder (UnsafeModuleType). Fewer than five fields end the
+    // reading quietly with the fields filled so far.
     explicit UserDetails(std::filesystem::path filePath);
 
     std::filesystem::path FILE_PATH;

@@ -1,7 +1,9 @@
 #include "app/AppContext.h"
 #include "app/GUI.h"
+#include "app/InputError.h"
 #include "app/SettingsFile.h"
 #include "os/ShutdownSignal.h"
+#include "os/Utf8Path.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -28,7 +30,12 @@ int main(int argc, char** argv) {
                               "User profile folder not found! Please set USERPROFILE.");
         return 1;
     }
-    loadSettingsFile(locations->settingsFile());
+    try {
+        loadSettingsFile(locations->settingsFile());
+    } catch (const InputError& failure) {
+        QMessageBox::critical(nullptr, "Error", QString::fromStdString(failure.what()));
+        return 1;
+    }
 
     portal::PortalHosts hosts;
     try {
@@ -37,7 +44,8 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "Error", QString::fromStdString(failure.what()));
         return 1;
     }
-    const auto programFolder = QCoreApplication::applicationDirPath().toStdString();
+    const auto programFolder =
+        os::pathFromUtf8(QCoreApplication::applicationDirPath().toStdString());
     auto context =
         AppContext::standard(*locations, Settings::fromEnvironment(programFolder), hosts);
     // Ctrl+C and SIGTERM take the window's own way out once the window

@@ -91,6 +91,14 @@ class DriverStartError : public BrowserError {
     using BrowserError::BrowserError;
 };
 
+// No ChromeDriver candidate gave a browser session. The text is meant for the
+// operator: every candidate with the reason it failed, the Chrome version
+// found and the driver file name looked for.
+class NoDriverStarted : public DriverStartError {
+  public:
+    using DriverStartError::DriverStartError;
+};
+
 // The launch was cancelled through its LaunchGuard; nothing it started is left running.
 class LaunchCancelled : public BrowserError {
   public:

@@ -4,6 +4,9 @@
 #include "browser/ChromeDriverService.h"
 #include "browser/ChromeVersion.h"
 #include "os/ExecutableSearch.h"
+#include "os/Utf8Path.h"
+
+#include <iostream>
 
 namespace corvath::browser {
 
@@ -17,15 +20,27 @@ std::filesystem::path fixedDriverFolder() {
 #endif
 }
 
-nlohmann::json chromeCapabilities(const LaunchOptions& options) {
+namespace {
+bool namesAProfile(const std::vector<std::string>& args) {
+    for (const auto& arg : args)
+        if (arg.rfind("--user-data-dir=", 0) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+nlohmann::json chromeCapabilities(const LaunchOptions& options,
+                                  const std::filesystem::path& profileFolder) {
     nlohmann::json args = nlohmann::json::array();
     if (options.headless)
         args.push_back("--headless");
     for (const auto& arg : options.extraArgs)
         args.push_back(arg);
+    if (!profileFolder.empty() && !namesAProfile(options.extraArgs))
+        args.push_back("--user-data-dir=" + os::utf8Path(profileFolder));
     nlohmann::json chromeOptions = {
         {"args", std::move(args)},
-        {"prefs", {{"download.default_directory", options.downloadFolder.string()}}}};
+        {"prefs", {{"download.default_directory", os::utf8Path(options.downloadFolder)}}}};
     if (!options.chromeBinary.empty())
         chromeOptions["binary"] = options.chromeBinary;
     return {{"alwaysMatch", {{"browserName", "chrome"}, {"goog:chromeOptions", chromeOptions}}}};
@@ -49,7 +64,15 @@ std::shared_ptr<Session> startSession(const std::filesystem::path& driver,
                                       const LaunchOptions& options, LaunchGuard& guard) {
     auto service = ChromeDriverService::start(driver, options.driverEnvironment, guard,
                                               options.driverStartTimeout);
-    return Session::create(std::move(service), chromeCapabilities(options));
+    auto capabilities = chromeCapabilities(options, service.profileFolder());
+    return Session::create(std::move(service), capabilities, options.newSessionTimeout);
+}
+
+void report(const LaunchOptions& options, const std::string& line) {
+    if (options.diagnostics)
+        options.diagnostics(line);
+    else
+        std::cout << line << std::endl;
 }
 
 // The browser-wide download behaviour, set through DevTools as well as by the
@@ -59,7 +82,7 @@ std::shared_ptr<Session> startSession(const std::filesystem::path& driver,
 void allowDownloads(Session& session, const std::filesystem::path& folder) {
     try {
         session.executeCdp("Browser.setDownloadBehavior",
-                           {{"behavior", "allow"}, {"downloadPath", folder.string()}});
+                           {{"behavior", "allow"}, {"downloadPath", os::utf8Path(folder)}});
     } catch (const WebDriverError&) {
     }
 }
@@ -67,34 +90,48 @@ void allowDownloads(Session& session, const std::filesystem::path& folder) {
 } // namespace
 
 std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::path>& candidates,
-                                           const LaunchOptions& options, LaunchGuard& guard) {
-    if (candidates.empty())
-        throw DriverStartError("no ChromeDriver to start");
+                                           const LaunchOptions& options, LaunchGuard& guard,
+                                           const std::string& searchNote) {
+    // Checked before any driver starts: it is not the driver's fault, and no
+    // other candidate would fare better.
+    os::utf8Path(options.downloadFolder);
     if (!options.downloadFolder.empty()) {
         std::error_code ignored; // Chrome reports a folder it cannot use by itself.
         std::filesystem::create_directories(options.downloadFolder, ignored);
     }
 
     std::shared_ptr<Session> session;
-    for (size_t i = 0; !session; ++i) {
+    std::string failures;
+    for (const auto& candidate : candidates) {
         guard.throwIfCancelled();
         try {
-            session = startSession(candidates[i], options, guard);
+            session = startSession(candidate, options, guard);
+            break;
         } catch (const LaunchCancelled&) {
             throw;
-        } catch (const BrowserError&) {
+        } catch (const BrowserError& failure) {
             // A cancel kills the driver, which shows here as a lost connection.
             guard.throwIfCancelled();
-            if (i + 1 == candidates.size())
-                throw;
+            const std::string line = os::printablePath(candidate) + ": " + failure.what();
+            report(options, "ChromeDriver failed: " + line);
+            failures += (failures.empty() ? "" : "; ") + line;
         }
+    }
+    if (!session) {
+        std::string message = "Chrome could not be started through ChromeDriver. Tried ";
+        message += failures.empty() ? std::string("no driver") : failures;
+        if (message.back() != '.')
+            message += ".";
+        if (!searchNote.empty())
+            message += " " + searchNote;
+        throw NoDriverStarted(message);
     }
 
     try {
         session->setImplicitWait(2s);
         if (!options.downloadFolder.empty())
             allowDownloads(*session, options.downloadFolder);
-        guard.throwIfCancelled();
+        guard.handOver();
     } catch (const BrowserError&) {
         session->quit();
         guard.throwIfCancelled();
@@ -106,8 +143,12 @@ std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::pa
 std::shared_ptr<Session> launchBrowser(const std::filesystem::path& chromeDriverPath,
                                        const std::string& chromeVersion,
                                        const LaunchOptions& options, LaunchGuard& guard) {
+    const std::string note =
+        "Chrome version found: " + (chromeVersion.empty() ? std::string("none") : chromeVersion) +
+        "; driver file looked for: " + driverFileName(chromeVersion) + " in " +
+        os::printablePath(fixedDriverFolder()) + ".";
     return launchBrowserFrom(driverCandidates(chromeDriverPath, chromeVersion, fixedDriverFolder()),
-                             options, guard);
+                             options, guard, note);
 }
 
 } // namespace corvath::browser

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +27,12 @@ struct LaunchOptions {
     std::vector<std::pair<std::string, std::string>> driverEnvironment;
     // How long a started ChromeDriver may take to answer that it is ready.
     std::chrono::milliseconds driverStartTimeout = std::chrono::seconds(20);
+    // How long a ready driver may take to open the browser; a driver that
+    // has not answered New Session by then counts as failed.
+    std::chrono::milliseconds newSessionTimeout = std::chrono::seconds(60);
+    // Receives one line for each driver tried and why it failed; empty
+    // prints them on standard output.
+    std::function<void(const std::string&)> diagnostics;
 };
 
 // The folder the installer puts ChromeDrivers in, one per Chrome major
@@ -34,8 +41,12 @@ struct LaunchOptions {
 std::filesystem::path fixedDriverFolder();
 
 // The New Session capabilities for the options: Chrome's arguments, the one
-// preference "download.default_directory", and the binary when given.
-nlohmann::json chromeCapabilities(const LaunchOptions& options);
+// preference "download.default_directory", and the binary when given. With a
+// profile folder, Chrome keeps its profile there (unless the extra arguments
+// name one). Paths go out as UTF-8; os::UnrepresentablePath for one that has
+// no UTF-8 form.
+nlohmann::json chromeCapabilities(const LaunchOptions& options,
+                                  const std::filesystem::path& profileFolder = {});
 
 // The ChromeDriver executables to try, in order: the configured path, then the
 // fixed folder's file for the Chrome version; on Linux also a chromedriver on
@@ -44,13 +55,16 @@ std::vector<std::filesystem::path> driverCandidates(const std::filesystem::path&
                                                     const std::string& chromeVersion,
                                                     const std::filesystem::path& fixedFolder);
 
-// Starts Chrome through the first candidate that works: a failed attempt
-// leaves no process behind and the next is tried; the last one's failure
-// propagates. Then sets the 2-second implicit wait and the download folder.
-// LaunchCancelled when the guard is cancelled at any point; nothing is left
-// running then either.
+// Starts Chrome through the first candidate that works: a failed attempt is
+// reported through options.diagnostics, leaves no process behind, and the
+// next is tried. When none works, NoDriverStarted names every candidate with
+// its reason, followed by `searchNote`. Then sets the 2-second implicit wait
+// and the download folder. LaunchCancelled when the guard is cancelled at any
+// point; nothing is left running then either. os::UnrepresentablePath, before
+// anything starts, for a download folder without a UTF-8 form.
 std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::path>& candidates,
-                                           const LaunchOptions& options, LaunchGuard& guard);
+                                           const LaunchOptions& options, LaunchGuard& guard,
+                                           const std::string& searchNote = {});
 
 // launchBrowserFrom the candidates of the configured path, the version and
 // the fixed driver folder. Does not navigate.

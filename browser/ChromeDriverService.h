@@ -14,6 +14,11 @@ class LaunchGuard;
 
 // A running ChromeDriver on a free loopback port, ready for sessions.
 // Destroying it (or stop()) ends the driver and every browser it started.
+//
+// Each driver gets a scratch folder of its own, which holds Chrome's profile
+// and serves the driver and Chrome as their temporary folder; it goes with the
+// driver, also when this program dies first, so no profile (with the portal's
+// session cookies) and no temporary file of theirs is left behind.
 class ChromeDriverService {
   public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -30,13 +35,21 @@ class ChromeDriverService {
     // "http://127.0.0.1:PORT".
     const std::string& url() const { return url_; }
     const os::ChildProcess& process() const { return process_; }
-    void stop() { process_.terminateTree(); }
+    // Where Chrome is to keep its profile (--user-data-dir).
+    const std::filesystem::path& profileFolder() const { return profileFolder_; }
+
+    // Asks the driver to shut down, gives it `grace` to exit by itself (it
+    // tidies up its browsers then), and ends whatever is left of the tree.
+    void stop(std::chrono::milliseconds grace = std::chrono::seconds(5));
 
   private:
-    ChromeDriverService(os::ChildProcess process, std::string url)
-        : process_(std::move(process)), url_(std::move(url)) {}
+    ChromeDriverService(os::ChildProcess process, std::string url,
+                        std::filesystem::path profileFolder)
+        : process_(std::move(process)), url_(std::move(url)),
+          profileFolder_(std::move(profileFolder)) {}
     os::ChildProcess process_;
     std::string url_;
+    std::filesystem::path profileFolder_;
 };
 
 } // namespace corvath::browser

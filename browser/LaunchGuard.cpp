@@ -29,6 +29,13 @@ void LaunchGuard::cancel() {
         terminate();
 }
 
+void LaunchGuard::handOver() {
+    std::lock_guard lock(mutex_);
+    if (cancelled_)
+        throw LaunchCancelled();
+    terminators_.clear();
+}
+
 bool LaunchGuard::cancelled() const {
     std::lock_guard lock(mutex_);
     return cancelled_;

@@ -24,6 +24,12 @@ class LaunchGuard {
     // Ends every registered process; any thread, any time, repeatable.
     void cancel();
 
+    // The launch is over and its processes now belong to the session, whose
+    // quit ends them in order (Delete Session first). Forgets them, so a later
+    // cancel() no longer kills the driver under a session being quit; throws
+    // LaunchCancelled when cancel() came first.
+    void handOver();
+
     bool cancelled() const;
     void throwIfCancelled() const;
 

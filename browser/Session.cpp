@@ -15,21 +15,23 @@ using namespace std::chrono_literals;
 
 std::shared_ptr<Session> Session::create(const std::string& driverUrl,
                                          const nlohmann::json& capabilities) {
-    return open(driverUrl, capabilities, std::nullopt);
+    return open(driverUrl, capabilities, std::nullopt, std::chrono::milliseconds(0));
 }
 
 std::shared_ptr<Session> Session::create(ChromeDriverService driver,
-                                         const nlohmann::json& capabilities) {
+                                         const nlohmann::json& capabilities,
+                                         std::chrono::milliseconds newSessionTimeout) {
     const std::string url = driver.url();
-    return open(url, capabilities, std::move(driver));
+    return open(url, capabilities, std::move(driver), newSessionTimeout);
 }
 
 std::shared_ptr<Session> Session::open(const std::string& driverUrl,
                                        const nlohmann::json& capabilities,
-                                       std::optional<ChromeDriverService> driver) {
+                                       std::optional<ChromeDriverService> driver,
+                                       std::chrono::milliseconds newSessionTimeout) {
     nlohmann::json value;
     {
-        DriverConnection connection(driverUrl);
+        DriverConnection connection(driverUrl, {5000ms, newSessionTimeout});
         value = connection.post("/session", {{"capabilities", capabilities}});
     }
     if (!value.is_object() || !value.contains("sessionId") || !value["sessionId"].is_string())
@@ -57,10 +59,10 @@ void Session::quit() {
         return;
     core_->markClosed();
     try {
-        DriverConnection shortLived(core_->driverUrl(), {1000ms, 5000ms});
+        DriverConnection shortLived(core_->driverUrl(), {1000ms, 10000ms});
         shortLived.remove(core_->prefix());
     } catch (const BrowserError&) {
-        // The driver may be gone or stuck; ending its process below takes the
+        // The driver may be gone or stuck; ending its tree below takes the
         // browser down either way.
     }
     if (driver_)

@@ -30,17 +30,21 @@ class Session {
     static std::shared_ptr<Session> create(const std::string& driverUrl,
                                            const nlohmann::json& capabilities);
     // Opens a session on a driver this session then owns: quitting ends it.
-    static std::shared_ptr<Session> create(ChromeDriverService driver,
-                                           const nlohmann::json& capabilities);
+    // A driver that has not answered New Session within `newSessionTimeout`
+    // fails with TransportError (and is ended).
+    static std::shared_ptr<Session>
+    create(ChromeDriverService driver, const nlohmann::json& capabilities,
+           std::chrono::milliseconds newSessionTimeout = std::chrono::seconds(60));
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session();
 
     // Closes the browser (Delete Session on a fresh short-lived connection, so
-    // it never waits behind another thread's command) and ends the driver with
-    // every process it started. Idempotent; later operations fail with
-    // SessionClosedError.
+    // it never waits behind another thread's command), then lets an owned
+    // driver shut down by itself for a bounded time before its remaining
+    // processes are ended and its scratch folder removed. Idempotent; later
+    // operations fail with SessionClosedError.
     void quit();
     bool isClosed() const;
 
@@ -97,7 +101,8 @@ class Session {
             std::optional<ChromeDriverService> driver);
     static std::shared_ptr<Session> open(const std::string& driverUrl,
                                          const nlohmann::json& capabilities,
-                                         std::optional<ChromeDriverService> driver);
+                                         std::optional<ChromeDriverService> driver,
+                                         std::chrono::milliseconds newSessionTimeout);
     void performActions(const nlohmann::json& actions);
 
     std::shared_ptr<SessionCore> core_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,14 +21,20 @@ class ProcessStartError : public std::runtime_error {
 // A child program together with every process it starts, ended as a whole.
 //
 // Move-only owner: destroying it ends the whole tree. On Windows the tree is a
-// Job Object that kills its members when closed; on POSIX the child leads its
-// own process group, which the browser processes it starts stay in (see
-// ChildProcess_posix.cpp for the one exception).
+// Job Object that kills its members when closed, so the tree cannot outlive
+// this program. On POSIX every member carries a mark in its environment, and
+// a watchdog process ends the marked processes as soon as this program is
+// gone, however it ended (see ChildProcess_posix.cpp).
 class ChildProcess {
   public:
     struct Options {
         // Variables added to, or replacing those of, this process's environment.
         std::vector<std::pair<std::string, std::string>> environment;
+        // A folder the tree keeps its files in (see makeScratchFolder). It is
+        // removed with everything in it once the tree has ended, also when
+        // this program dies without ending the tree (on POSIX by the
+        // watchdog). Empty: none.
+        std::filesystem::path scratchFolder;
     };
 
     static ChildProcess spawn(const std::filesystem::path& executable,
@@ -45,6 +52,8 @@ class ChildProcess {
 
     long pid() const;
     bool isRunning() const;
+    // Waits up to `limit` for the child itself to exit; true when it has.
+    bool waitForExit(std::chrono::milliseconds limit) const;
 
     // Ends the child and every process of its tree, and returns once they are
     // gone. Idempotent; safe from any thread.
@@ -60,5 +69,10 @@ class ChildProcess {
     explicit ChildProcess(std::shared_ptr<State> state);
     std::shared_ptr<State> state_;
 };
+
+// A new, empty folder in the system's temporary folder, named after the
+// prefix and made unguessable; for ChildProcess::Options::scratchFolder.
+// Throws ProcessStartError when it cannot be created.
+std::filesystem::path makeScratchFolder(const std::string& prefix);
 
 } // namespace corvath::os

@@ -1,10 +1,14 @@
 #include "os/ChildProcess.h"
+#include "os/Utf8Path.h"
+
+#include "os/TreeWatchdog_posix.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -20,19 +24,19 @@ extern char** environ;
 
 // How the tree is ended on POSIX.
 //
-// The child is started as the leader of a new process group. Checked with
+// The child is started as the leader of a new process group, and with a mark
+// in its environment that Chrome and all its helpers inherit. Checked with
 // Chromium: ChromeDriver starts Chrome in its own group, and Chrome's browser,
-// zygote, renderer and GPU processes all stay in it. The one exception are
-// Chrome's crashpad handlers, which double-fork into their own sessions; they
-// watch their clients and exit by themselves once Chrome is gone, so they need
-// no signal from us.
+// zygote, renderer and GPU processes all stay in it; Chrome's crashpad
+// handlers double-fork into their own sessions, but carry the mark.
 //
-// Ending the tree: take a snapshot of every descendant by parent chain (which
-// also catches a process that left the group without leaving its parent), send
-// SIGKILL to the group and to that snapshot, reap the child, and wait until no
-// live member of either remains. SIGKILL rather than SIGTERM: the browser has
-// already been asked to close through WebDriver when this runs, and what is
-// left must not be able to linger.
+// Ending the tree: take a snapshot of every descendant by parent chain, send
+// SIGKILL to the group and to that snapshot, reap the child, then let the
+// watchdog (TreeWatchdog_posix.h) kill whatever still carries the mark and
+// remove the scratch folder. The watchdog does the same on its own when this
+// program dies, so nothing of the tree outlives the program. SIGKILL rather
+// than SIGTERM: the browser has already been asked to close through WebDriver
+// when this runs, and what is left must not be able to linger.
 
 namespace corvath::os {
 
@@ -113,6 +117,12 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
     return result;
 }
 
+std::string uniqueMarkEntry() {
+    std::random_device random;
+    return "CORVATH_PROCESS_TREE=" + std::to_string(::getpid()) + "-" + std::to_string(random()) +
+           std::to_string(random());
+}
+
 } // namespace
 
 struct ChildProcess::State {
@@ -120,6 +130,7 @@ struct ChildProcess::State {
     pid_t pid = -1;
     bool reaped = false;
     bool treeEnded = false;
+    std::unique_ptr<TreeWatchdog> watchdog;
 
     // Caller holds the mutex.
     void reapIfExited(bool block) {
@@ -164,6 +175,8 @@ struct ChildProcess::State {
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        if (watchdog)
+            watchdog->sweepAndWait();
         treeEnded = true;
     }
 };
@@ -190,7 +203,13 @@ ChildProcess ChildProcess::spawn(const std::filesystem::path& executable,
                                  const Options& options) {
     std::vector<std::string> argv{executable.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> envp = mergedEnvironment(options.environment);
+    const std::string mark = uniqueMarkEntry();
+    auto overrides = options.environment;
+    overrides.emplace_back(mark.substr(0, mark.find('=')), mark.substr(mark.find('=') + 1));
+    std::vector<std::string> envp = mergedEnvironment(overrides);
+    // Watching before the child exists: there is no moment in which the
+    // program could die and leave it behind.
+    auto watchdog = std::make_unique<TreeWatchdog>(mark, options.scratchFolder);
     auto argvPointers = pointersTo(argv);
     auto envPointers = pointersTo(envp);
 
@@ -221,11 +240,12 @@ ChildProcess ChildProcess::spawn(const std::filesystem::path& executable,
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        throw ProcessStartError("cannot start " + executable.string() + ": " +
+        throw ProcessStartError("cannot start " + printablePath(executable) + ": " +
                                 std::strerror(error));
 
     auto state = std::make_shared<State>();
     state->pid = pid;
+    state->watchdog = std::move(watchdog);
     return ChildProcess(std::move(state));
 }
 
@@ -239,6 +259,16 @@ bool ChildProcess::isRunning() const {
     std::lock_guard lock(state_->mutex);
     state_->reapIfExited(false);
     return !state_->reaped;
+}
+
+bool ChildProcess::waitForExit(std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (isRunning()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 void ChildProcess::terminateTree() {

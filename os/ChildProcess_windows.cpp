@@ -1,4 +1,5 @@
 #include "os/ChildProcess.h"
+#include "os/Utf8Path.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -149,6 +150,7 @@ struct ChildProcess::State {
     Handle process;
     DWORD pid = 0;
     bool treeEnded = false;
+    std::filesystem::path scratchFolder;
 
     void endTree() {
         std::lock_guard lock(mutex);
@@ -157,6 +159,10 @@ struct ChildProcess::State {
         ::TerminateJobObject(job.get(), 1);
         ::WaitForSingleObject(process.get(), 10000);
         job.reset();
+        if (!scratchFolder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratchFolder, ignored);
+        }
         treeEnded = true;
     }
 };
@@ -202,7 +208,7 @@ ChildProcess ChildProcess::spawn(const std::filesystem::path& executable,
     const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT;
     if (!::CreateProcessW(executable.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                           flags, environment.data(), nullptr, &startup, &info))
-        throw ProcessStartError(lastErrorText("cannot start " + executable.string()));
+        throw ProcessStartError(lastErrorText("cannot start " + printablePath(executable)));
     Handle process(info.hProcess);
     Handle thread(info.hThread);
     if (!::AssignProcessToJobObject(job.get(), process.get())) {
@@ -216,6 +222,7 @@ ChildProcess ChildProcess::spawn(const std::filesystem::path& executable,
     state->job = std::move(job);
     state->process = std::move(process);
     state->pid = info.dwProcessId;
+    state->scratchFolder = options.scratchFolder;
     return ChildProcess(std::move(state));
 }
 
@@ -229,6 +236,13 @@ bool ChildProcess::isRunning() const {
     std::lock_guard lock(state_->mutex);
     return state_->process.get() != nullptr &&
            ::WaitForSingleObject(state_->process.get(), 0) == WAIT_TIMEOUT;
+}
+
+bool ChildProcess::waitForExit(std::chrono::milliseconds limit) const {
+    if (!state_ || state_->process.get() == nullptr)
+        return true;
+    return ::WaitForSingleObject(state_->process.get(), static_cast<DWORD>(limit.count())) !=
+           WAIT_TIMEOUT;
 }
 
 void ChildProcess::terminateTree() {

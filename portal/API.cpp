@@ -41,12 +41,78 @@ std::vector<std::string> headerLines(const std::string& returnsOrigin, const std
     };
 }
 
+// Refuses a reply nested deeper than maxJsonDepth before the parser (and,
+// later, anything that walks the value) meets it. Brackets inside strings do
+// not count.
+void checkNesting(const std::string& body) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxJsonDepth)
+                throw ReplyError(ReplyError::Kind::TooDeep,
+                                 "portal reply is nested deeper than " +
+                                     std::to_string(maxJsonDepth) + " levels",
+                                 excerptOf(body));
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+}
+
 Json parseReply(const std::string& body) {
+    checkNesting(body);
     try {
         return Json::parse(body);
     } catch (const Json::parse_error&) {
         throw ReplyError(ReplyError::Kind::NotJson, "portal reply is not JSON", excerptOf(body));
     }
+}
+
+// The start of a value as JSON text for an error message: never more than
+// about `limit` characters, and never deeper than a few levels, however big
+// or deep the value (a whole serialisation could take the stack or gigabytes).
+void preview(const Json& value, std::string& out, std::size_t limit, int levels) {
+    if (out.size() >= limit)
+        return;
+    if (value.is_structured()) {
+        const bool object = value.is_object();
+        out += object ? '{' : '[';
+        if (levels == 0) {
+            out += "...";
+        } else {
+            bool first = true;
+            for (auto it = value.begin(); it != value.end() && out.size() < limit; ++it) {
+                out += first ? "" : ",";
+                first = false;
+                if (object)
+                    out +=
+                        Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace) + ":";
+                preview(*it, out, limit, levels - 1);
+            }
+        }
+        out += object ? '}' : ']';
+        return;
+    }
+    const Json shortened =
+        value.is_string() ? Json(value.get_ref<const std::string&>().substr(0, limit)) : value;
+    out += shortened.dump(-1, ' ', false, Json::error_handler_t::replace)
+               .substr(0, limit + 1 - std::min(out.size(), limit));
+}
+
+std::string previewOf(const Json& value) {
+    constexpr std::size_t limit = 200;
+    std::string out;
+    preview(value, out, limit, 4);
+    return excerptOf(out, limit);
 }
 
 const Json& member(const Json& value, const char* name) {
@@ -56,9 +122,8 @@ const Json& member(const Json& value, const char* name) {
             return *found;
         }
     }
-    const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     throw ReplyError(ReplyError::Kind::MissingMember,
-                     std::string("portal reply has no `") + name + "` member", excerptOf(text));
+                     std::string("portal reply has no `") + name + "` member", previewOf(value));
 }
 
 bool isNumber(const Json& value, int number) {
@@ -111,7 +176,7 @@ const std::string& textOf(const Json& value, const char* name) {
     if (!value.is_string()) {
         throw ReplyError(ReplyError::Kind::MissingMember,
                          std::string("portal reply's `") + name + "` is not text",
-                         excerptOf(value.dump(-1, ' ', false, Json::error_handler_t::replace)));
+                         previewOf(value));
     }
     return value.get_ref<const std::string&>();
 }
@@ -165,7 +230,7 @@ API::API(const nlohmann::json& cookies, const PortalHosts& hosts, std::filesyste
       session_(headers_, hosts.caFile) {}
 
 std::string API::getText(const std::string& address, const std::vector<QueryParameter>& query) {
-    return session_.get(withQuery(address, query));
+    return session_.get(withQuery(address, query), maxJsonReplyBytes);
 }
 
 API::Json API::getJson(const std::string& address, const std::vector<QueryParameter>& query) {
@@ -173,7 +238,7 @@ API::Json API::getJson(const std::string& address, const std::vector<QueryParame
 }
 
 API::Json API::postJson(const std::string& address, const Json& body) {
-    return parseReply(session_.post(address, body.dump()));
+    return parseReply(session_.post(address, body.dump(), maxJsonReplyBytes));
 }
 
 // --- Operations the download runs use ---
@@ -203,7 +268,7 @@ API::Json API::getReturnPeriod(const Param& period, const Param& fy_month) {
     const Json& years = member(dropDown, "Years");
     if (!years.is_array()) {
         throw ReplyError(ReplyError::Kind::MissingMember, "drop-down `Years` is not a list",
-                         excerptOf(years.dump(-1, ' ', false, Json::error_handler_t::replace)));
+                         previewOf(years));
     }
     for (const Json& year : years) {
         const Json& yearText = member(year, "year");
@@ -401,6 +466,7 @@ API::Json API::getInvoices(const Param& return_period, const Param& ctin, const 
                                                      {"sec_name", sec_name},
                                                      {"inum", inum},
                                                      {"uploaded_by", uploaded_by}});
+    checkNesting(body);
     Json reply;
     try {
         reply = Json::parse(body);

@@ -113,17 +113,31 @@ CurlSession::~CurlSession() = default;
 CurlSession::CurlSession(CurlSession&&) noexcept = default;
 CurlSession& CurlSession::operator=(CurlSession&&) noexcept = default;
 
-std::string CurlSession::get(const std::string& url) {
+namespace {
+CurlSession::BodySink gatherInto(std::string& body, std::size_t maxBodyBytes,
+                                 const std::string& url) {
+    return [&body, maxBodyBytes, &url](std::string_view piece) {
+        if (piece.size() > maxBodyBytes - body.size()) {
+            throw ReplyError(ReplyError::Kind::TooLarge,
+                             "portal reply is larger than " + std::to_string(maxBodyBytes) +
+                                 " bytes (" + url.substr(0, url.find('?')) + ")",
+                             excerptOf(body));
+        }
+        body.append(piece);
+    };
+}
+} // namespace
+
+std::string CurlSession::get(const std::string& url, std::size_t maxBodyBytes) {
     std::string body;
-    const BodySink sink = [&body](std::string_view piece) { body.append(piece); };
-    perform(url, nullptr, sink, jsonPieceSize, false);
+    perform(url, nullptr, gatherInto(body, maxBodyBytes, url), jsonPieceSize, false);
     return body;
 }
 
-std::string CurlSession::post(const std::string& url, const std::string& jsonBody) {
+std::string CurlSession::post(const std::string& url, const std::string& jsonBody,
+                              std::size_t maxBodyBytes) {
     std::string body;
-    const BodySink sink = [&body](std::string_view piece) { body.append(piece); };
-    perform(url, &jsonBody, sink, jsonPieceSize, false);
+    perform(url, &jsonBody, gatherInto(body, maxBodyBytes, url), jsonPieceSize, false);
     return body;
 }
 

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,10 +39,12 @@ class CurlSession {
     CurlSession(const CurlSession&) = delete;
     CurlSession& operator=(const CurlSession&) = delete;
 
-    // The decoded body of a GET; throws TransportError.
-    std::string get(const std::string& url);
+    // The decoded body of a GET; throws TransportError. A body that grows
+    // beyond `maxBodyBytes` ends the transfer with a TooLarge ReplyError.
+    std::string get(const std::string& url, std::size_t maxBodyBytes = SIZE_MAX);
     // The decoded body of a POST of `jsonBody` as application/json.
-    std::string post(const std::string& url, const std::string& jsonBody);
+    std::string post(const std::string& url, const std::string& jsonBody,
+                     std::size_t maxBodyBytes = SIZE_MAX);
     // A GET whose decoded body goes to `sink` in pieces of at most
     // `pieceSize` bytes, as it arrives; nothing is gathered in memory beyond
     // libcurl's 16 KiB receive buffer. Fails with a BrokenBody TransportError

@@ -49,6 +49,8 @@ class ReplyError : public PortalError {
     enum class Kind {
         NotJson,
         MissingMember,
+        TooLarge, // more than maxJsonReplyBytes
+        TooDeep,  // nested deeper than maxJsonDepth
     };
 
     ReplyError(Kind kind, const std::string& what, std::string bodyExcerpt);
@@ -61,6 +63,14 @@ class ReplyError : public PortalError {
     Kind kind_;
     std::string bodyExcerpt_;
 };
+
+// The JSON replies the client accepts. The portal's are a few kilobytes to
+// a few megabytes and a handful of levels deep; anything far beyond that is
+// not a reply the program can use, and reading it whole would cost memory
+// (a reply is held once as text and again parsed) and, nested deeply, stack.
+// Documents are streamed to their file and are not bound by this.
+constexpr std::size_t maxJsonReplyBytes = 16 * 1024 * 1024;
+constexpr std::size_t maxJsonDepth = 100;
 
 // At most `limit` bytes of a reply, cut at a character boundary so the
 // excerpt stays valid UTF-8 when the reply was.

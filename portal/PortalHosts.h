@@ -1,8 +1,16 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace corvath::portal {
+
+// A host setting that is not a bare host[:port]; the text names the key and
+// shows the value.
+class BadHostSetting : public std::invalid_argument {
+  public:
+    using std::invalid_argument::invalid_argument;
+};
 
 // Where the portal lives. Each host is "name" or "name:port" without a
 // scheme; every request goes over https. Tests and the demo point these at
@@ -16,9 +24,9 @@ struct PortalHosts {
 
     // From PORTAL_SERVICES_HOST, PORTAL_RETURNS_HOST, GSTR2B_HOST and
     // PORTAL_CA_FILE; an unset or empty variable keeps the default. Throws
-    // std::invalid_argument for a host value that is not a bare host[:port]
-    // (a scheme, a path or user info would send the session cookies to a
-    // place the setting does not name).
+    // BadHostSetting for a host value that is not a bare host[:port]: blanks,
+    // quotes, a scheme, a path or user info, a port that is not a number from
+    // 1 to 65535.
     static PortalHosts fromEnvironment();
 
     // "https://" followed by the host.

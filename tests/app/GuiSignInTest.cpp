@@ -42,6 +42,8 @@ nlohmann::json scenarioWith(const nlohmann::json& outcomes,
 
 // The program as it runs for the operator, with a local portal in place of
 // the tax portal and a headless Chromium that trusts it.
+void expectEverythingFits(GUI& gui);
+
 struct SignInBench {
     explicit SignInBench(const nlohmann::json& scenario) : portal(scenario), home(portal.caFile()) {
         profile.write("Torvane/Login2.txt", "gstr3b,udayraj_fab,Demo@2024,2023-24,");
@@ -68,15 +70,23 @@ struct SignInBench {
             errorBoxes.push_back(text);
             auto* label = parent->findChild<QLabel*>("processingLabel");
             statusAtErrorBox = label ? label->text() : QString();
+            // The longest status texts must fit the window too.
+            if (running)
+                expectEverythingFits(*running);
         };
-        context.whenWindowReady = [this](GUI& gui) { script.start(gui); };
+        context.whenWindowReady = [this](GUI& gui) {
+            running = &gui;
+            script.start(gui);
+        };
         return context;
     }
 
     int authenticationRequests() const {
         int count = 0;
         for (const auto& entry : portal.journal())
-            count += entry["method"] == "POST" && entry["path"] == "/services/authenticate";
+            // A classic form post to "/", or the answer sent by script.
+            count += entry["method"] == "POST" &&
+                     (entry["path"] == "/" || entry["path"] == "/services/authenticate");
         return count;
     }
 
@@ -96,6 +106,7 @@ struct SignInBench {
     GuiScript script;
     std::vector<QString> errorBoxes;
     QString statusAtErrorBox;
+    GUI* running = nullptr;
 };
 
 template <class Widget> Widget* child(GUI& gui, const char* name) {
@@ -119,6 +130,8 @@ void typeAnswer(GUI& gui, const QString& answer) {
 // Every text shows whole inside its widget and every widget lies inside the
 // window: a wider stand-in for Helvetica cuts texts off at the right.
 void expectEverythingFits(GUI& gui) {
+    // A label that just got a longer text is resized by the layout's next round.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QRect window = gui.mainwindow->rect();
     for (QWidget* widget : gui.mainwindow->findChildren<QWidget*>()) {
         if (!widget->isVisible() || widget == gui.frame1)
@@ -260,6 +273,7 @@ struct EndingCase {
     const char* name;
     const char* outcome;
     const char* text;
+    friend void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SignInEnding : public ::testing::TestWithParam<EndingCase> {};
@@ -298,6 +312,7 @@ struct EndlessCase {
     std::function<bool(const SignInBench&)> looping;
     // Rounds of the loop to let pass before the close.
     std::chrono::milliseconds settle;
+    friend void PrintTo(const EndlessCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EndlessLoop : public ::testing::TestWithParam<EndlessCase> {};

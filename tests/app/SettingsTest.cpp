@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 #include "TempFolder.h"
 #include "app/FileLocations.h"
+#include "app/InputError.h"
 #include "app/SettingsFile.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <map>
 #include <optional>
 #include <string>
+
+#include <sys/stat.h>
 
 using namespace corvath;
 using corvath::testing::TempFolder;
@@ -60,6 +63,57 @@ TEST(SettingsText, ReadsKeyValueLinesAndSkipsTheRest) {
                                                          {"EMPTY", ""},
                                                          {"DUP", "2"}};
     EXPECT_EQ(settings, expected);
+}
+
+TEST(SettingsText, AnUnquotedValueEndsBeforeACommentAQuotedOneIsTakenWhole) {
+    const struct {
+        const char* line;
+        const char* value;
+    } cases[] = {
+        {"K=/opt/driver # the driver\n", "/opt/driver"},
+        {"K=/opt/driver\t# tab before it\n", "/opt/driver"},
+        {"K=a#b\n", "a#b"},
+        {"K=#x\n", "#x"},
+        {"K= # only a comment\n", ""},
+        {"K=\"a # b\" # comment\n", "a # b"},
+        {"K='a # b'\n", "a # b"},
+        {"K=\"a\" b\n", "\"a\" b"},
+        {"K=\"unclosed # c\n", "\"unclosed"},
+    };
+    for (const auto& c : cases) {
+        const auto settings = parseSettingsText(c.line);
+        ASSERT_EQ(settings.count("K"), 1u) << c.line;
+        EXPECT_EQ(settings.at("K"), c.value) << c.line;
+    }
+}
+
+TEST(SettingsFile, AByteOrderMarkOrUtf16DoesNotReachTheFirstKey) {
+    ScopedEnvironment environment;
+    environment.set("CORVATH_TEST_FIRST", std::nullopt);
+    TempFolder folder;
+    const std::string utf16 =
+        std::string("\xFF\xFE") +
+        std::string("C\0O\0R\0V\0A\0T\0H\0_\0T\0E\0S\0T\0_\0F\0I\0R\0S\0T\0=\0x\0", 42);
+    for (const std::string& bytes :
+         {std::string("\xEF\xBB\xBF") + "CORVATH_TEST_FIRST=x\n", utf16}) {
+        environment.set("CORVATH_TEST_FIRST", std::nullopt);
+        loadSettingsFile(folder.write("config.env", bytes));
+        EXPECT_STREQ(std::getenv("CORVATH_TEST_FIRST"), "x");
+    }
+}
+
+TEST(SettingsFile, AFileThatCannotBeReadIsAnErrorNamingIt) {
+    TempFolder folder;
+    const auto fifo = folder.path() / "config.env";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    try {
+        loadSettingsFile(fifo); // would wait for a writer if it opened the FIFO
+        ADD_FAILURE() << "a FIFO was read";
+    } catch (const UnreadableInputFile& failure) {
+        EXPECT_NE(std::string(failure.what()).find(fifo.string()), std::string::npos);
+    }
+    const auto latin1 = folder.write("latin1.env", "K=Caf\xE9\n");
+    EXPECT_THROW(loadSettingsFile(latin1), UnreadableInputFile);
 }
 
 TEST(SettingsFile, ProcessEnvironmentWinsOverTheFile) {

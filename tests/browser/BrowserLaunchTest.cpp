@@ -4,15 +4,17 @@
 #include "browser/BrowserLaunch.h"
 #include "BrowserProcesses.h"
 #include "LocalWebServer.h"
-#include "tests/support/TempDir.h"
 #include "browser/BrowserError.h"
 #include "browser/ChromeVersion.h"
+#include "os/Utf8Path.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <optional>
 
 using namespace corvath::browser;
 using namespace corvath::testing;
@@ -74,7 +76,142 @@ TEST(BrowserLaunchTest, FailureOfTheLastAttemptPropagatesAndLeavesNothing) {
     // A driver that starts but whose browser cannot: New Session fails.
     auto options = home.options();
     options.chromeBinary = (home.home() / "no-chrome-here").string();
-    EXPECT_THROW(launchBrowserFrom({chromeDriverExecutable()}, options, guard), WebDriverError);
+    EXPECT_THROW(launchBrowserFrom({chromeDriverExecutable()}, options, guard), NoDriverStarted);
+    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<long>{});
+}
+
+// Points the temporary folder (TMPDIR) of this process, and so of every
+// driver it starts, at a fresh empty folder while it lives. A short name:
+// Chrome's socket path inside it is limited.
+class OwnTemporaryFolder {
+  public:
+    OwnTemporaryFolder() : folder_("cv") {
+        if (const char* old = std::getenv("TMPDIR"))
+            previous_ = old;
+        ::setenv("TMPDIR", folder_.path().c_str(), 1);
+    }
+    ~OwnTemporaryFolder() {
+        if (previous_)
+            ::setenv("TMPDIR", previous_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+  private:
+    TempDir folder_;
+    std::optional<std::string> previous_;
+};
+
+TEST(BrowserLaunchTest, QuitLeavesNothingInTheTemporaryFolder) {
+    BrowserHome home;
+    LocalWebServer web;
+    web.server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "portal_session=secret; Path=/");
+        res.set_content("<html><body><p id='p'>ready</p></body></html>", "text/html");
+    });
+    web.start();
+    OwnTemporaryFolder temporary;
+    {
+        LaunchGuard guard;
+        auto session = launchBrowserFrom({chromeDriverExecutable()}, home.options(), guard);
+        session->navigate(web.url("/"));
+        ASSERT_EQ(session->findElement(Locator::id("p")).text(), "ready");
+        // Chrome keeps its profile, with the cookie, in the launch's own folder.
+        const auto entries = temporary.entries();
+        ASSERT_EQ(entries.size(), 1u) << "one scratch folder for the launch";
+        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(std::getenv("TMPDIR")) /
+                                                  entries[0] / "profile" / "Default"));
+
+        // The window's shutdown cancels the guard; the running session is no
+        // longer the guard's to kill, so Delete Session still reaches it.
+        guard.cancel();
+        EXPECT_NO_THROW(session->currentUrl());
+        session->quit();
+    }
+    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<long>{});
+    EXPECT_EQ(temporary.entries(), std::vector<std::string>{});
+}
+
+// The fake driver's log lines, once `last` has been written (bounded wait).
+std::vector<std::string> driverLog(const std::filesystem::path& file, const std::string& last) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::vector<std::string> lines;
+    for (;;) {
+        lines.clear();
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        if ((!lines.empty() && lines.back() == last) || std::chrono::steady_clock::now() > deadline)
+            return lines;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+TEST(BrowserLaunchTest, QuitDeletesTheSessionThenLetsTheDriverExitByItself) {
+    BrowserHome home;
+    const auto log = home.home() / "driver.log";
+    auto options = home.options();
+    options.driverEnvironment.emplace_back("FAKE_DRIVER_LOG", log.string());
+    LaunchGuard guard;
+    auto session = launchBrowserFrom({CORVATH_FAKE_CHROMEDRIVER}, options, guard);
+    guard.cancel(); // as the window's shutdown does first
+    session->quit();
+    const auto lines = driverLog(log, "exited by itself");
+    const std::vector<std::string> ending{"DELETE /session/fake-session", "GET /shutdown",
+                                          "exited by itself"};
+    ASSERT_GE(lines.size(), ending.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), ending);
+    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<long>{});
+}
+
+TEST(BrowserLaunchTest, EveryFailedDriverIsReportedAndTheFinalMessageNamesTheSearch) {
+    BrowserHome home;
+    TempDir fixedFolder("corvath-drivers");
+    auto options = home.options();
+    options.driverEnvironment.emplace_back("FAKE_DRIVER_MODE", "silent");
+    options.newSessionTimeout = 2s;
+    std::vector<std::string> reported;
+    options.diagnostics = [&reported](const std::string& line) { reported.push_back(line); };
+    const std::string version = "120.0.6099.130";
+    const std::vector<std::filesystem::path> candidates{
+        home.home() / "missing", CORVATH_FAKE_CHROMEDRIVER,
+        fixedFolder.path() / driverFileName(version)};
+    LaunchGuard guard;
+    const std::string note = "Chrome version found: " + version +
+                             "; driver file looked for: " + driverFileName(version) + ".";
+    try {
+        launchBrowserFrom(candidates, options, guard, note);
+        FAIL() << "no candidate can work";
+    } catch (const NoDriverStarted& failure) {
+        const std::string text = failure.what();
+        for (const auto& candidate : candidates)
+            EXPECT_NE(text.find(candidate.string()), std::string::npos) << text;
+        EXPECT_NE(text.find(note), std::string::npos) << text;
+    }
+    ASSERT_EQ(reported.size(), candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i)
+        EXPECT_NE(reported[i].find(candidates[i].string()), std::string::npos) << reported[i];
+    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<long>{});
+}
+
+TEST(BrowserLaunchTest, ADriverThatNeverOpensTheBrowserGivesWayToTheNext) {
+    BrowserHome home;
+    auto options = home.options();
+    // Only the fake reads it; the real driver next in line ignores it.
+    options.driverEnvironment.emplace_back("FAKE_DRIVER_MODE", "silent");
+    options.newSessionTimeout = 2s;
+    options.diagnostics = [](const std::string&) {};
+    LaunchGuard guard;
+    auto session =
+        launchBrowserFrom({CORVATH_FAKE_CHROMEDRIVER, chromeDriverExecutable()}, options, guard);
+    EXPECT_FALSE(session->currentUrl().empty());
+    session->quit();
     EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<long>{});
 }
 
@@ -92,8 +229,10 @@ TEST(BrowserLaunchTest, QuitFromAnotherThreadEndsAnOperationUnderWay) {
         // Would poll for a minute; the quit must end it.
         session->waitForXPath("//div[@id='never']", 60s);
     });
-    while (!started)
+    const auto startDeadline = std::chrono::steady_clock::now() + 10s;
+    while (!started && std::chrono::steady_clock::now() < startDeadline)
         std::this_thread::yield();
+    ASSERT_TRUE(started) << "the worker thread did not start within 10 s";
     std::this_thread::sleep_for(300ms);
 
     // Two closers at once, as when the window closes while the program ends.
@@ -148,6 +287,8 @@ TEST_P(CancelLaunchTest, CancelEndsEverythingAndTheLaunchFails) {
         while (liveProcessesWithEnvironment(home.homeEntry()).size() < wanted &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
+        EXPECT_GE(liveProcessesWithEnvironment(home.homeEntry()).size(), wanted)
+            << "the launch did not reach the stage " << stageName(GetParam()) << " within 20 s";
         guard.cancel();
     }
     ASSERT_EQ(launch.wait_for(30s), std::future_status::ready) << "the launch hangs";
@@ -159,5 +300,46 @@ INSTANTIATE_TEST_SUITE_P(Stages, CancelLaunchTest,
                          ::testing::Values(Stage::BeforeLaunch, Stage::DriverRunning,
                                            Stage::BrowserRunning),
                          [](const auto& info) { return stageName(info.param); });
+
+} // namespace
+
+namespace {
+
+TEST(BrowserLaunchTest, ADownloadFolderWithANonAsciiNameGetsTheDownloads) {
+    BrowserHome home;
+    LocalWebServer web;
+    web.server().Get("/report", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Disposition", "attachment; filename=\"report.pdf\"");
+        res.set_content("%PDF-1.4 report", "application/pdf");
+    });
+    web.start();
+    auto options = home.options();
+    options.downloadFolder = home.downloads() / "Überträge ठीक";
+    LaunchGuard guard;
+    auto session = launchBrowserFrom({chromeDriverExecutable()}, options, guard);
+    session->navigate(web.url("/report"));
+    const auto file = options.downloadFolder / "report.pdf";
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!(std::filesystem::exists(file) && std::filesystem::file_size(file) > 0) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(std::filesystem::exists(file)) << "the download into " << file << " within 20 s";
+    session->quit();
+}
+
+TEST(BrowserLaunchTest, ADownloadFolderThatIsNotUtf8IsRefusedBeforeAnythingStarts) {
+    BrowserHome home;
+    auto options = home.options();
+    options.downloadFolder = home.downloads() / "Caf\xE9";
+    LaunchGuard guard;
+    try {
+        launchBrowserFrom({chromeDriverExecutable()}, options, guard);
+        FAIL() << "a Latin-1 byte in the download folder";
+    } catch (const corvath::os::UnrepresentablePath& failure) {
+        EXPECT_NE(std::string(failure.what()).find("Caf\\xE9"), std::string::npos)
+            << failure.what();
+    }
+    EXPECT_EQ(liveProcessesWithEnvironment(home.homeEntry()), std::vector<long>{});
+}
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tests/support/TempDir.h"
 #include "browser/BrowserLaunch.h"
+#include "tests/support/TempDir.h"
 
 #include <chrono>
 #include <filesystem>
@@ -59,12 +59,12 @@ inline std::vector<long> processesLeftBehind(const std::string& environmentEntry
     return left;
 }
 
-// A private HOME and profile folder for one browser, and the launch options
-// that use them: headless, the arguments Chromium needs as root on a machine
-// without outside network.
+// A private HOME for one browser, and the launch options that use it:
+// headless, the arguments Chromium needs as root on a machine without outside
+// network. The profile folder is the launch's own, as in the program.
 class BrowserHome {
   public:
-    BrowserHome() : home_("corvath-home"), profile_("corvath-profile"), downloads_("corvath-dl") {}
+    BrowserHome() : home_("corvath-home"), downloads_("corvath-dl") {}
 
     const std::filesystem::path& home() const { return home_.path(); }
     const std::filesystem::path& downloads() const { return downloads_.path(); }
@@ -79,15 +79,13 @@ class BrowserHome {
                              "--disable-component-update",
                              "--no-first-run",
                              "--disable-gpu",
-                             "--disable-dev-shm-usage",
-                             "--user-data-dir=" + profile_.path().string()};
+                             "--disable-dev-shm-usage"};
         options.driverEnvironment = {{"HOME", home_.path().string()}};
         return options;
     }
 
   private:
     TempDir home_;
-    TempDir profile_;
     TempDir downloads_;
 };
 

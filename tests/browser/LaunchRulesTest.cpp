@@ -6,6 +6,8 @@
 #include "browser/ChromeVersion.h"
 #include "browser/Locator.h"
 
+#include "os/Utf8Path.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvath::browser;
@@ -94,6 +96,29 @@ TEST(ChromeCapabilitiesTest, HeadlessArgumentsPreferenceAndBinary) {
     chrome = chromeCapabilities(options)["alwaysMatch"]["goog:chromeOptions"];
     EXPECT_EQ(chrome["args"], nlohmann::json::array());
     EXPECT_EQ(chrome["binary"], "/usr/bin/chromium");
+}
+
+TEST(ChromeCapabilitiesTest, TheLaunchsProfileFolderAndUtf8Paths) {
+    LaunchOptions options;
+    options.downloadFolder = "/data/J\xC3\xBCrgen/Torvane/GSTR1_PDF";
+    auto chrome = chromeCapabilities(
+        options, "/tmp/corvath-browser-x/profile")["alwaysMatch"]["goog:chromeOptions"];
+    EXPECT_EQ(chrome["args"],
+              nlohmann::json({"--headless", "--user-data-dir=/tmp/corvath-browser-x/profile"}));
+    EXPECT_EQ(chrome["prefs"]["download.default_directory"],
+              "/data/J\xC3\xBCrgen/Torvane/GSTR1_PDF");
+    // A profile named by the operator's own arguments wins.
+    options.extraArgs = {"--user-data-dir=/mine"};
+    chrome = chromeCapabilities(
+        options, "/tmp/corvath-browser-x/profile")["alwaysMatch"]["goog:chromeOptions"];
+    EXPECT_EQ(chrome["args"], nlohmann::json({"--headless", "--user-data-dir=/mine"}));
+
+    options.downloadFolder = "/data/J\xFCrgen/Torvane/GSTR1_PDF";
+    EXPECT_THROW(chromeCapabilities(options), corvath::os::UnrepresentablePath);
+    options.downloadFolder = "/data/ok";
+    options.extraArgs.clear();
+    EXPECT_THROW(chromeCapabilities(options, "/tmp/J\xFCrgen/profile"),
+                 corvath::os::UnrepresentablePath);
 }
 
 TEST(LocatorTest, IdNameAndClassBecomeEscapedCssSelectors) {

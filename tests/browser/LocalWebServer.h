@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -29,8 +30,12 @@ class LocalWebServer {
         if (port_ <= 0)
             throw std::runtime_error("cannot bind the test web server");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!server_.is_running()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("the test web server did not start listening within 10 s");
             std::this_thread::yield();
+        }
     }
 
     int port() const { return port_; }

@@ -41,8 +41,12 @@ class WebDriverTest : public ::testing::Test {
         shared_->session->setImplicitWait(300ms);
     }
     static void TearDownTestSuite() {
+        // The set-up may have failed at any step; whatever it got is undone.
+        if (!shared_)
+            return;
         const std::string entry = shared_->home.homeEntry();
-        shared_->session->quit();
+        if (shared_->session)
+            shared_->session->quit();
         shared_.reset();
         EXPECT_EQ(processesLeftBehind(entry), std::vector<long>{});
     }
@@ -221,7 +225,7 @@ TEST_F(WebDriverTest, HeadlessDownloadLandsInTheFolder) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_TRUE(std::filesystem::exists(file)) << "the download of " << file << " within 10 s";
     std::ifstream in(file, std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content.rfind("%PDF-1.4", 0), 0u);

@@ -87,6 +87,10 @@ struct Expected {
     std::vector<std::string> clicks;
 };
 
+void PrintTo(const std::pair<PopupPage, Expected>& c, std::ostream* out) {
+    *out << c.first.name;
+}
+
 class PopupDismissal : public ::testing::TestWithParam<std::pair<PopupPage, Expected>> {
   protected:
     static void SetUpTestSuite() { bench_ = std::make_unique<JobTestBench>(scenarioWithPages()); }

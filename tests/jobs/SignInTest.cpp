@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -73,12 +74,30 @@ std::string fieldValue(JobTestBench& bench, const std::string& selector) {
         .get<std::string>();
 }
 
+// Answers reach the portal as a classic form post to "/" or by script.
 int authenticationRequests(const JobTestBench& bench) {
     int count = 0;
     for (const auto& entry : bench.portal.journal())
-        if (entry["method"] == "POST" && entry["path"] == "/services/authenticate")
+        if (entry["method"] == "POST" &&
+            (entry["path"] == "/" || entry["path"] == "/services/authenticate"))
             ++count;
     return count;
+}
+
+// The journal holds header values percent-decoded once (its server library
+// decodes them before the portal sees them); "+" stays as it is.
+std::string asJournalled(const std::string& text) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(text[i + 1]) &&
+            std::isxdigit(text[i + 2])) {
+            decoded.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            decoded.push_back(text[i]);
+        }
+    }
+    return decoded;
 }
 
 jobs::CaptchaSubmission submission(const JobTestBench& bench, const std::string& answer) {
@@ -146,6 +165,26 @@ TEST(SignInForm, WaitsForTheFieldByReloadingThenTypesBothCredentials) {
     EXPECT_EQ(pngSize(picture), std::make_pair(200, 56));
 }
 
+// A sign-in page without its form at first: put in place late by script, or
+// missing until the page has been loaded again.
+class FormNotThereYet : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P(FormNotThereYet, IsFilledInOnceItIsThere) {
+    auto scenario = scenarioWith({"signed_in"});
+    scenario["signin"][GetParam().first] = GetParam().second;
+    JobTestBench bench(scenario);
+    auto filled = std::async(std::launch::async, [&] { openForm(bench); });
+    ASSERT_EQ(filled.wait_for(30s), std::future_status::ready) << "the form was filled within 30 s";
+    filled.get();
+    EXPECT_EQ(fieldValue(bench, "[name=user_name]"), kUser);
+    EXPECT_EQ(fieldValue(bench, "#user_pass"), kPassword);
+}
+
+INSTANTIATE_TEST_SUITE_P(Portal, FormNotThereYet,
+                         ::testing::Values(std::make_pair("form_delay_ms", 1000),
+                                           std::make_pair("form_missing_loads", 2)),
+                         [](const auto& info) { return std::string(info.param.first); });
+
 TEST(SignInForm, CaptchaPictureFailuresArePrintedAndRetried) {
     JobTestBench bench(scenarioWith({"signed_in"}));
     openForm(bench);
@@ -161,8 +200,14 @@ TEST(SignInForm, CaptchaPictureFailuresArePrintedAndRetried) {
               (std::vector<std::string>{"picture not readable yet", "picture not readable yet"}));
 }
 
-TEST(CaptchaSubmission, RejectedAnswerThenRightAnswerSignsInAndPassesCookiesUnchanged) {
-    JobTestBench bench(scenarioWith({"signed_in"}));
+// The portal's form either posts the classic way (every answer brings a new
+// page) or sends the answer by script and keeps the page.
+class EitherForm : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EitherForm, RejectedAnswerThenRightAnswerSignsInAndPassesCookiesUnchanged) {
+    auto scenario = scenarioWith({"signed_in"});
+    scenario["signin"]["form"] = GetParam();
+    JobTestBench bench(scenario);
     openForm(bench);
     RecordingCaptchaView view;
 
@@ -192,7 +237,9 @@ TEST(CaptchaSubmission, RejectedAnswerThenRightAnswerSignsInAndPassesCookiesUnch
     EXPECT_EQ(bench.status.events().back(), "processing: Logged in Successfully...");
 
     bench.portal.clearJournal();
-    api->getUserDetails();
+    // The portal knows its session token only byte for byte.
+    const auto profile = api->getUserDetails();
+    EXPECT_FALSE(profile.contains("status") && profile["status"] == 0) << profile.dump();
     // The API's request is the one that carries the probe (the browser may
     // ask for things of its own meanwhile).
     std::string cookieHeader;
@@ -208,14 +255,18 @@ TEST(CaptchaSubmission, RejectedAnswerThenRightAnswerSignsInAndPassesCookiesUnch
     for (const auto& cookie : cookiesGiven) {
         const std::string pair =
             cookie["name"].get<std::string>() + "=" + cookie["value"].get<std::string>();
-        EXPECT_NE(cookieHeader.find(pair), std::string::npos) << pair;
+        EXPECT_NE(cookieHeader.find(asJournalled(pair)), std::string::npos) << pair;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Portal, EitherForm, ::testing::Values("post", "script"),
+                         [](const auto& info) { return std::string(info.param); });
 
 struct EndingCase {
     const char* name;
     const char* outcome;
     const char* text;
+    friend void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EndingOutcome : public ::testing::TestWithParam<EndingCase> {};
@@ -242,18 +293,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "Your password has been expired. Kindly change your password."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The welcome address first shows an in-between page whose script moves the
-// address to the welcome page after a while, as a single-page portal does.
-nlohmann::json delayedLandingReplies() {
-    return {{"/services/auth/fowelcome", {{"redirect_to", "/services/auth/landing"}}},
-            {"/services/auth/landing",
-             {{"raw", "<html><body>Loading...<script>setTimeout(function () {"
-                      "history.replaceState(null, '', '/services/auth/fowelcome');"
-                      "}, 3000);</script></body></html>"}}}};
+// The portal's ways of reaching an outcome page late or not at all. The
+// scripted variants move the address by script or end it in a slash.
+struct LandingCase {
+    const char* name;
+    nlohmann::json signin;  // merged into the scenario's "signin"
+    nlohmann::json replies; // scripted pages
+    friend void PrintTo(const LandingCase& c, std::ostream* out) { *out << c.name; }
+};
+
+nlohmann::json scenarioFor(const LandingCase& landing) {
+    auto scenario = scenarioWith({"signed_in"}, landing.replies);
+    scenario["signin"].update(landing.signin);
+    return scenario;
 }
 
-TEST(CaptchaSubmission, LandingThatComesLateIsWaitedFor) {
-    JobTestBench bench(scenarioWith({"signed_in"}, delayedLandingReplies()));
+class LateLanding : public ::testing::TestWithParam<LandingCase> {};
+
+TEST_P(LateLanding, IsWaitedForUntilTheWelcomePage) {
+    JobTestBench bench(scenarioFor(GetParam()));
     openForm(bench);
     RecordingCaptchaView view;
     EXPECT_EQ(jobs::submitCaptcha(bench.context, submission(bench, "111111"), view),
@@ -262,11 +320,27 @@ TEST(CaptchaSubmission, LandingThatComesLateIsWaitedFor) {
     EXPECT_TRUE(bench.status.events().empty());
 }
 
-TEST(CaptchaSubmission, NeitherOutcomePageKeepsCheckingUntilCancelled) {
-    // Almost the welcome page: the trailing slash makes it another address.
-    JobTestBench bench(scenarioWith(
-        {"signed_in"},
-        {{"/services/auth/fowelcome", {{"redirect_to", "/services/auth/fowelcome/"}}}}));
+INSTANTIATE_TEST_SUITE_P(
+    Portal, LateLanding,
+    ::testing::Values(
+        LandingCase{"HeldReply", {{"landing_delay_ms", 4000}}, nlohmann::json::object()},
+        LandingCase{"InBetweenPage",
+                    {{"interstitial", true}, {"interstitial_ms", 3000}},
+                    nlohmann::json::object()},
+        // A single-page portal that moves the address by script.
+        LandingCase{"AddressMovedByScript",
+                    nlohmann::json::object(),
+                    {{"/services/auth/fowelcome", {{"redirect_to", "/services/auth/landing"}}},
+                     {"/services/auth/landing",
+                      {{"raw", "<html><body>Loading...<script>setTimeout(function () {"
+                               "history.replaceState(null, '', '/services/auth/fowelcome');"
+                               "}, 3000);</script></body></html>"}}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class NeitherPage : public ::testing::TestWithParam<LandingCase> {};
+
+TEST_P(NeitherPage, KeepsTheSubmissionCheckingUntilCancelled) {
+    JobTestBench bench(scenarioFor(GetParam()));
     openForm(bench);
     RecordingCaptchaView view;
     std::atomic<bool> cancelledOut{false};
@@ -277,9 +351,11 @@ TEST(CaptchaSubmission, NeitherOutcomePageKeepsCheckingUntilCancelled) {
             cancelledOut = true;
         }
     });
-    EXPECT_EQ(submitted.wait_for(10s), std::future_status::timeout)
-        << "still checking the address 10 s after the answer";
-    EXPECT_EQ(bench.session->currentUrl(), bench.services("/services/auth/fowelcome/"));
+    EXPECT_EQ(submitted.wait_for(9s), std::future_status::timeout)
+        << "still checking the address 9 s after the answer";
+    const std::string address = bench.session->currentUrl();
+    EXPECT_EQ(address.rfind(bench.services("/services/auth/fowelcome"), 0), 0u) << address;
+    EXPECT_NE(address, bench.services("/services/auth/fowelcome"));
 
     bench.cancel.cancel();
     EXPECT_EQ(submitted.wait_for(1s), std::future_status::ready)
@@ -288,5 +364,18 @@ TEST(CaptchaSubmission, NeitherOutcomePageKeepsCheckingUntilCancelled) {
     EXPECT_TRUE(bench.status.events().empty());
     EXPECT_TRUE(view.calls().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Portal, NeitherPage,
+    ::testing::Values(
+        LandingCase{"QueryAfterPath", {{"outcomes", {"neither"}}}, nlohmann::json::object()},
+        LandingCase{"FragmentAfterPath",
+                    {{"outcomes", {"neither"}}, {"neither_suffix", "#/"}},
+                    nlohmann::json::object()},
+        LandingCase{
+            "TrailingSlash",
+            nlohmann::json::object(),
+            {{"/services/auth/fowelcome", {{"redirect_to", "/services/auth/fowelcome/"}}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -109,10 +109,12 @@ TEST(ChildProcessTest, EnvironmentIsAddedAndReplaced) {
     TempDir folder("corvath-os");
     const auto out = folder.path() / "env";
     ::setenv("CORVATH_REPLACED", "old", 1);
+    ChildProcess::Options options;
+    options.environment = {{"CORVATH_ADDED", "a b"}, {"CORVATH_REPLACED", "new"}};
     ChildProcess shell = ChildProcess::spawn(
         "/bin/sh",
         {"-c", "echo \"$CORVATH_ADDED|$CORVATH_REPLACED|${PATH:+path}\" > '" + out.string() + "'"},
-        {{{"CORVATH_ADDED", "a b"}, {"CORVATH_REPLACED", "new"}}});
+        options);
     ::unsetenv("CORVATH_REPLACED");
     const auto lines = linesOf(out, 1);
     ASSERT_EQ(lines.size(), 1u);

@@ -47,6 +47,9 @@ void PortalTest::SetUpTestSuite() {
 }
 
 void PortalTest::SetUp() {
+    // When the suite's set-up failed there is no portal: each test fails
+    // here, with the reason, instead of crashing on it.
+    ASSERT_NE(portal, nullptr) << "the local portal did not start (see the suite's set-up)";
     useScenario(nlohmann::json::object());
 }
 
@@ -65,6 +68,10 @@ nlohmann::json PortalTest::journal(std::size_t atLeast) {
     while (entries.size() < atLeast && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         entries = portal->journal();
+    }
+    if (entries.size() < atLeast) {
+        ADD_FAILURE() << "the portal's journal did not reach " << atLeast << " entries within 5 s ("
+                      << entries.size() << ")";
     }
     return entries;
 }

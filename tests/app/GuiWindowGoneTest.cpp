@@ -1,0 +1,63 @@
+// The main window destroyed without a close request still ends the program:
+// the browser start under way is cancelled and the main loop ends.
+
+#include "TempFolder.h"
+#include "app/GUI.h"
+#include "app/MainWindow.h"
+#include "browser/LaunchGuard.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+using namespace corvath;
+using corvath::testing::TempFolder;
+
+namespace {
+
+TEST(GuiWindowGone, ADestroyedWindowEndsTheProgramAndTheBrowserStart) {
+    TempFolder profile;
+    profile.write("Torvane/Login2.txt", "gstr1,u,p,2023-24,");
+    std::ostringstream out;
+    AppContext context(FileLocations(profile.path()), Settings{}, portal::PortalHosts{});
+    context.out = &out;
+    context.fetchVersion = [] { return std::string(); };
+    context.showErrorBox = [](QWidget*, const QString&) {};
+    std::atomic<bool> starting{false};
+    std::atomic<bool> cancelled{false};
+    context.startBrowser = [&](const BrowserStart&, browser::LaunchGuard& guard) {
+        starting = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!guard.cancelled() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancelled = guard.cancelled();
+        guard.throwIfCancelled();
+        return std::shared_ptr<browser::Session>();
+    };
+    context.whenWindowReady = [&starting](GUI& gui) {
+        auto* poll = new QTimer(gui.Window);
+        QObject::connect(poll, &QTimer::timeout, [&gui, &starting, poll] {
+            if (!starting)
+                return;
+            poll->stop();
+            delete gui.mainwindow; // no close request: the window is just gone
+        });
+        poll->start(20);
+    };
+    // Returns once the main loop has ended.
+    auto* gui = new GUI(std::move(context));
+    EXPECT_TRUE(gui->closing());
+    EXPECT_EQ(gui->mainwindow, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (gui->workers.running() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(gui->workers.running(), 0) << "the sign-in worker did not end within 30 s";
+    EXPECT_TRUE(cancelled) << "the browser start was not cancelled";
+}
+
+} // namespace
