@@ -328,8 +328,11 @@ void GUI::showEnterCaptchaWindow(const QImage& image) {
         handlers.answerGiven = [this] { answerCaptcha(); };
         captchaPanel =
             std::make_unique<CaptchaPanel>(mainwindow, QPixmap::fromImage(image), handlers);
+        // In the same turn of the GUI thread as the panel, so nobody ever sees
+        // the panel under the old "Processing your request...".
+        if (processingLabel)
+            processingLabel->setText("Please solve the captcha...");
     });
-    setProcessingText("Please solve the captcha...");
 }
 
 void GUI::on_entry_focus(QKeyEvent*) {

@@ -1,13 +1,178 @@
 #include "jobs/Gstr1Run.h"
 
+#include "browser/BrowserError.h"
+#include "browser/Session.h"
+#include "jobs/Dashboards.h"
+#include "jobs/FilePoll.h"
+#include "jobs/PendingMonths.h"
+#include "jobs/Periods.h"
+#include "jobs/RoleStatusScan.h"
+#include "portal/API.h"
+
 namespace corvath::jobs {
 
-// Until this run exists the job must say so plainly, never pretend to have
-// downloaded anything.
+namespace {
+
+using browser::Locator;
+
+const std::string kGstr1TileTitle = "Details of outward supplies of goods or services";
+
+// Clicks the GSTR-1 tile's title. The click leaves the dashboard, so the walk
+// usually trips over a stale tile afterwards; the next pass then finds no
+// tiles on the return page and ends the step.
+void openGstr1Tile(const RunContext& context) {
+    while (true) {
+        try {
+            for (auto& tile : context.driver->findElements(Locator::className("hd"))) {
+                for (auto& line : tile.findElements(Locator::tagName("p"))) {
+                    if (line.text() == kGstr1TileTitle) {
+                        line.click();
+                        break;
+                    }
+                }
+            }
+            return;
+        } catch (const browser::ClickInterceptedError&) {
+            context.cancel->throwIfCancelled();
+            context.pause(1);
+        } catch (const std::exception&) {
+            context.cancel->throwIfCancelled();
+            context.status->print("somethingg went wrong #1167");
+        }
+    }
+}
+
+void clickIgnoringFailure(const RunContext& context, browser::Element& button) {
+    try {
+        button.click();
+    } catch (const std::exception&) {
+        context.cancel->throwIfCancelled();
+    }
+}
+
+// Has the portal put the return's summary together. The summary-page button
+// may lead to another page, whose buttons are then the ones that count: the
+// stale read that follows starts a new pass there.
+void generateSummary(const RunContext& context, const std::string& month) {
+    auto& status = *context.status;
+    while (true) {
+        try {
+            for (auto& button : context.driver->findElements(Locator::tagName("button"))) {
+                const auto click = button.attribute("data-ng-click");
+                if (click == "getSummary()") {
+                    context.pause(1);
+                    button.click();
+                    clickIgnoringFailure(context, button);
+                    context.pause(context.downloadWaitInSeconds);
+                    break;
+                }
+                if (click == "page('/auth/gstr1/gstr1sum')") {
+                    for (int i = 0; i < 3; ++i) {
+                        clickIgnoringFailure(context, button);
+                    }
+                    context.pause(1);
+                }
+            }
+            status.debug("downloading PDF for " + month);
+            return;
+        } catch (const std::exception& failure) {
+            context.cancel->throwIfCancelled();
+            status.print("1189");
+            status.debug(std::string("error: ") + failure.what());
+            context.pause(1);
+        }
+    }
+}
+
+// The PDF button is pressed the way a user's mouse does it: the pointer
+// moves onto it and clicks.
+void downloadGstr1Pdf(const RunContext& context, const std::string& month) {
+    auto& status = *context.status;
+    while (true) {
+        try {
+            for (auto& button : context.driver->findElements(Locator::tagName("button"))) {
+                if (button.attribute("data-ng-click") != "genratepdfNew()") {
+                    continue;
+                }
+                status.print("button found");
+                context.pause(1);
+                status.print(button.findElement(Locator::tagName("span")).text());
+                context.driver->moveToAndClick(button);
+                context.pause(context.downloadWaitInSeconds);
+                break;
+            }
+            status.debug("downloading PDF for " + month);
+            return;
+        } catch (const std::exception& failure) {
+            context.cancel->throwIfCancelled();
+            status.debug(failure.what());
+            context.pause(1);
+        }
+    }
+}
+
+void workOnMonth(const RunContext& context, PendingMonths& toBeFiled,
+                 const nlohmann::ordered_json& profile) {
+    auto& status = *context.status;
+    const std::string month = toBeFiled.front();
+    const std::string financial_year = context.request.financial_year.value_or("");
+    const Fraction pointsAvailable = toBeFiled.pointsAvailable();
+
+    status.period(periodLabelText(context, month));
+    if (!verify_date(financial_year, month)) {
+        toBeFiled.removeFront();
+        status.addProgress(pointsAvailable);
+        return;
+    }
+
+    selectFileReturn(context, "NT", month);
+    const auto returnPeriod = context.api->getReturnPeriod(financial_year, month);
+    const auto users = context.api->getRoleStatus(portal::API::asParam(returnPeriod));
+    const Gstr1Status gstr1 = scanGstr1RoleStatus(users);
+    if (!gstr1.found) {
+        status.debug("GSTR1 Not found for " + month + "!");
+        status.addProgress(pointsAvailable);
+        toBeFiled.removeFront();
+        return;
+    }
+    if (!gstr1.fillStatus) {
+        status.addProgress(pointsAvailable);
+        status.debug(month + " is not filed, skipping.");
+        toBeFiled.removeFront();
+        return;
+    }
+
+    openGstr1Tile(context);
+    status.debug("Clicking on download button");
+    generateSummary(context, month);
+    downloadGstr1Pdf(context, month);
+
+    status.print("click completed");
+    const std::string gstin = gstinOf(profile);
+    pollForFile(
+        context, [&] { return findFile(context, "GSTR1", gstin, month, gstr1.isSubType); },
+        [&] {
+            status.addProgress(pointsAvailable);
+            toBeFiled.removeFront();
+        });
+    getReturnDashboard(context, true);
+}
+
+} // namespace
+
 void startGSTR1(const RunContext& context) {
-    const std::string text = "The GSTR-1 download is not available yet.";
-    context.status->processing(text);
-    context.status->debug(text);
+    context.status->processing("Downloading GSTR1 Filed PDFs..");
+    checkLoginMonth(context);
+
+    const auto profile = context.api->getUserDetails();
+    PendingMonths toBeFiled(context.request, financialYearMonths);
+    while (!toBeFiled.empty()) {
+        workOnMonth(context, toBeFiled, profile);
+    }
+
+    context.status->processing("Downloaded GSTR-1 Filed PDFs");
+    waitForDownloadsInFlight(context, context.folders.downloadFolder("GSTR1"));
+    context.status->close();
 }
 
 } // namespace corvath::jobs

@@ -1,13 +1,175 @@
 #include "jobs/Gstr3bRun.h"
 
+#include "browser/BrowserError.h"
+#include "browser/Session.h"
+#include "jobs/Dashboards.h"
+#include "jobs/FilePoll.h"
+#include "jobs/PendingMonths.h"
+#include "jobs/Periods.h"
+#include "jobs/RoleStatusScan.h"
+#include "portal/API.h"
+
 namespace corvath::jobs {
 
-// Until this run exists the job must say so plainly, never pretend to have
-// downloaded anything.
+namespace {
+
+using browser::Locator;
+
+const std::string kStatusTableButton =
+    R"(//*[@id="statustable"]/div/div/div/div/div[2]/div/div[2]/button)";
+const std::string kGstr3bTile = "x.return_ty == 'GSTR3B'";
+
+// Opens the month's GSTR-3B return from the dashboard's result tiles. A
+// result page without a tile to click leaves nothing sensible to do for this
+// or any later month: the run stops and leaves everything on screen.
+void openGstr3bTile(const RunContext& context) {
+    while (true) {
+        try {
+            for (auto& tile : context.driver->findElements(Locator::className("hd"))) {
+                if (tile.attribute("data-ng-if") == kGstr3bTile) {
+                    tile.click();
+                    return;
+                }
+            }
+        } catch (const browser::NoSuchElementError&) {
+            context.cancel->throwIfCancelled();
+        } catch (const browser::NotInteractableError&) {
+            context.cancel->throwIfCancelled();
+        } catch (const browser::ClickInterceptedError&) {
+            context.cancel->throwIfCancelled();
+            context.pause(1);
+            continue;
+        }
+        context.status->debug("element not found");
+        throw RunEnded{};
+    }
+}
+
+bool isDownloadButton(const browser::Element& button) {
+    const auto click = button.attribute("data-ng-click");
+    return click == "downloadPrePdf()" || click == "downloadPdf()";
+}
+
+// The button is pressed twice, whatever came of the first press; a press
+// that failed because the status-table pop-up was in the way clears the
+// pop-up before the next one.
+void downloadGstr3b(const RunContext& context, const std::string& month) {
+    auto& status = *context.status;
+    while (true) {
+        context.pause(2);
+        try {
+            for (auto& button : context.driver->findElements(Locator::tagName("button"))) {
+                if (!isDownloadButton(button)) {
+                    continue;
+                }
+                context.pause(1);
+                try {
+                    button.click();
+                } catch (const std::exception& failure) {
+                    context.cancel->throwIfCancelled();
+                    status.print(std::string("1332 ") + failure.what());
+                    checkForSummaryPopup(context);
+                }
+                try {
+                    button.click();
+                } catch (const std::exception& failure) {
+                    context.cancel->throwIfCancelled();
+                    status.print(std::string("1337 ") + failure.what());
+                    checkForSummaryPopup(context);
+                }
+                status.print("clicked on download");
+                context.pause(context.downloadWaitInSeconds);
+                break;
+            }
+            status.debug("downloading PDF for " + month);
+            return;
+        } catch (const browser::StaleElementError&) {
+            context.cancel->throwIfCancelled();
+            context.pause(1);
+            checkForSummaryPopup(context);
+        } catch (const std::exception& failure) {
+            context.cancel->throwIfCancelled();
+            status.print(std::string("1342: ") + failure.what());
+            context.pause(1);
+        }
+    }
+}
+
+void workOnMonth(const RunContext& context, PendingMonths& toBeFiled,
+                 const nlohmann::ordered_json& profile) {
+    auto& status = *context.status;
+    const std::string month = toBeFiled.front();
+    const std::string financial_year = context.request.financial_year.value_or("");
+    const Fraction pointsAvailable = toBeFiled.pointsAvailable();
+
+    status.period(periodLabelText(context, month));
+    if (!verify_date(financial_year, month)) {
+        toBeFiled.removeFront();
+        status.addProgress(pointsAvailable);
+        return;
+    }
+
+    selectFileReturn(context, "NT", month);
+    const auto returnPeriod = context.api->getReturnPeriod(financial_year, month);
+    const auto users = context.api->getRoleStatus(portal::API::asParam(returnPeriod));
+    const Gstr3bStatus gstr3b = scanGstr3bRoleStatus(users);
+    if (!gstr3b.found) {
+        status.debug("GSTR3B Not found for " + month + "!");
+        toBeFiled.removeFront();
+        status.addProgress(pointsAvailable);
+        return;
+    }
+    if (!gstr3b.fillStatus) {
+        toBeFiled.removeFront();
+        status.addProgress(pointsAvailable);
+        status.debug(month + " is not filed, skipping.");
+        return;
+    }
+
+    openGstr3bTile(context);
+    downloadGstr3b(context, month);
+    const std::string gstin = gstinOf(profile);
+    pollForFile(
+        context, [&] { return findFile(context, "GSTR3B", gstin, month); },
+        [&] {
+            status.addProgress(pointsAvailable);
+            toBeFiled.removeFront();
+        });
+    getReturnDashboard(context, true);
+}
+
+} // namespace
+
+void checkForSummaryPopup(const RunContext& context) {
+    std::optional<browser::Element> popup;
+    try {
+        popup = context.driver->findElement(Locator::xpath(kStatusTableButton));
+    } catch (const std::exception& failure) {
+        context.cancel->throwIfCancelled();
+        context.status->print(failure.what());
+        return;
+    }
+    if (popup->isDisplayed()) {
+        context.status->print("true");
+        popup->findElement(Locator::xpath(kStatusTableButton)).click();
+        context.pause(1);
+    }
+}
+
 void startGSTR3B(const RunContext& context) {
-    const std::string text = "The GSTR-3B download is not available yet.";
-    context.status->processing(text);
-    context.status->debug(text);
+    context.status->processing("Downloading GSTR-3B Filed PDFs..");
+    context.status->debug("started gstr3b");
+    checkLoginMonth(context);
+
+    const auto profile = context.api->getUserDetails();
+    PendingMonths toBeFiled(context.request, calendarMonths);
+    while (!toBeFiled.empty()) {
+        workOnMonth(context, toBeFiled, profile);
+    }
+
+    context.status->processing("Downloaded GSTR-3B Filed PDFs");
+    waitForDownloadsInFlight(context, context.folders.downloadFolder("GSTR3B"));
+    context.status->close();
 }
 
 } // namespace corvath::jobs

@@ -1,3 +1,4 @@
+#include "localportal/pages/CoverOverlay.h"
 #include "localportal/pages/HtmlText.h"
 #include "localportal/pages/PageAccess.h"
 #include "localportal/pages/PageContext.h"
@@ -254,6 +255,7 @@ void returnDashboard(const PageContext& context, const httplib::Request& request
     const std::string mon = request.get_param_value("mon");
 
     std::string results = "<div id=\"results\"></div>";
+    std::string tileCover;
     if (request.has_param("fin") || request.has_param("mon")) {
         const auto period = returnPeriodOf(fin, mon);
         if (std::find(years.begin(), years.end(), fin) == years.end() || !period) {
@@ -262,7 +264,9 @@ void returnDashboard(const PageContext& context, const httplib::Request& request
         } else if (settings.withQuarter && !quarterHoldsMonth(qtr, mon)) {
             results = errorResults("The period selected does not belong to the quarter selected.");
         } else {
-            results = tilesHtml(monthSettings(scenario, *period), *period);
+            const MonthSettings month = monthSettings(scenario, *period);
+            results = tilesHtml(month, *period);
+            tileCover = coverScript("#results", month.overlays.tilesMs);
         }
     }
 
@@ -305,7 +309,8 @@ void returnDashboard(const PageContext& context, const httplib::Request& request
                                  {"FILL_AFTER_CHANGE", settings.fillAfterChange ? "true" : "false"},
                                  {"DELAYS", scriptJson({{"year", settings.yearDelayMs},
                                                         {"quarter", settings.quarterDelayMs},
-                                                        {"period", settings.periodDelayMs}})}});
+                                                        {"period", settings.periodDelayMs}})}}) +
+                   tileCover;
     sendPage(response, portalPage(parts));
 }
 

@@ -31,6 +31,52 @@ int milliseconds(const json& object, const char* key) {
     return std::clamp(value.get<int>(), 0, 120000);
 }
 
+// Negative: for good; otherwise bounded like every other wait.
+int overlayMilliseconds(const json& object, const char* key) {
+    const json& value = member(object, key);
+    if (value.is_number() && value.get<int>() < 0) {
+        return -1;
+    }
+    return milliseconds(object, key);
+}
+
+std::string text(const json& object, const char* key, const std::string& fallback);
+
+struct ReturnScan {
+    std::string status; // "" when no record of the type was met
+    bool iff = false;
+};
+
+// Only the first user record that holds the type counts; within it the walk
+// ends at the first filed record, and an IFF sub-type met up to there names
+// the file.
+ReturnScan scanReturns(const json& users, const std::string& type) {
+    ReturnScan scan;
+    bool found = false;
+    if (!users.is_array()) {
+        return scan;
+    }
+    for (const auto& user : users) {
+        for (const auto& record : member(user, "returns")) {
+            if (text(record, "return_ty", "") != type) {
+                continue;
+            }
+            found = true;
+            scan.status = text(record, "status", "");
+            if (text(record, "rtn_subtype", "") == "IFF") {
+                scan.iff = true;
+            }
+            if (scan.status == "FIL") {
+                break;
+            }
+        }
+        if (found) {
+            break;
+        }
+    }
+    return scan;
+}
+
 std::string text(const json& object, const char* key, const std::string& fallback) {
     const json& value = member(object, key);
     return value.is_string() ? value.get<std::string>() : fallback;
@@ -151,29 +197,25 @@ MonthSettings monthSettings(const json& scenario, const std::string& returnPerio
     settings.download.delayMs = milliseconds(download, "delay_ms");
     settings.download.never = flag(download, "never", false);
 
-    // The tiles tell the same story as the role status the API answers: the
-    // first user record that holds a return decides its status.
-    for (const auto& user : member(month, "users")) {
-        for (const auto& record : member(user, "returns")) {
-            const std::string type = text(record, "return_ty", "");
-            const std::string status = text(record, "status", "");
-            if (type == "GSTR1") {
-                if (text(record, "rtn_subtype", "") == "IFF") {
-                    settings.gstr1IsIff = true;
-                }
-                if (settings.gstr1Status.empty() || status == "FIL") {
-                    settings.gstr1Status = status;
-                }
-            } else if (type == "GSTR3B") {
-                if (settings.gstr3bStatus.empty() || status == "FIL") {
-                    settings.gstr3bStatus = status;
-                }
-            }
-        }
-        if (!settings.gstr1Status.empty() || !settings.gstr3bStatus.empty()) {
-            break;
-        }
+    settings.download.failVisits = std::max(0, member(download, "fail_visits").is_number()
+                                                   ? member(download, "fail_visits").get<int>()
+                                                   : 0);
+    for (const auto& item : member(download, "copy_body_ms")) {
+        settings.download.copyBodyMs.push_back(
+            item.is_number() ? std::clamp(item.get<int>(), 0, 120000) : 0);
     }
+    settings.download.gstr1SummaryPage = text(download, "gstr1_summary", "same") == "second";
+
+    const json& overlays = member(month, "overlays");
+    settings.overlays.tilesMs = overlayMilliseconds(overlays, "tiles");
+    settings.overlays.breadcrumbMs = overlayMilliseconds(overlays, "breadcrumb");
+
+    // The tiles and the file names tell the same story as the role status the
+    // API answers, read the way the program reads it.
+    const ReturnScan gstr1 = scanReturns(member(month, "users"), "GSTR1");
+    settings.gstr1Status = gstr1.status;
+    settings.gstr1IsIff = gstr1.iff;
+    settings.gstr3bStatus = scanReturns(member(month, "users"), "GSTR3B").status;
     return settings;
 }
 

@@ -23,7 +23,8 @@ namespace localportal::pages {
 //   "dashboard": {"layout": "quarter"|"period", "first_place_year": bool,
 //                 "options_delay_ms": {"year": N, "quarter": N, "period": N},
 //                 "option_values": "prefixed"|"text", "fill_after_change": bool}
-//   "returns": {"MMYYYY": {"tiles": {"GSTR1": bool, ...}, "download": {...}}}
+//   "returns": {"MMYYYY": {"tiles": {"GSTR1": bool, ...}, "download": {...},
+//                          "overlays": {"tiles": N, "breadcrumb": N}}}
 
 // Outcomes of a sign-in whose captcha answer was right.
 inline constexpr const char* kCaptchaRejected = "captcha_rejected";
@@ -90,6 +91,22 @@ struct DownloadSettings {
     bool statusPopup = false;
     int delayMs = 0;
     bool never = false;
+    // Visits of the month's return page whose downloads answer nothing; the
+    // download works from the visit after them on.
+    int failVisits = 0;
+    // The n-th download of one visit spreads its body over copyBodyMs[n-1]
+    // (a double click makes two); missing entries send at once.
+    std::vector<int> copyBodyMs;
+    // GSTR-1: the summary button leads to a page of its own ("second"), or
+    // shows the summary in place ("same").
+    bool gstr1SummaryPage = false;
+};
+
+// How long an overlay covers its target after the page loaded: 0 none, a
+// negative value for good.
+struct OverlaySettings {
+    int tilesMs = 0;
+    int breadcrumbMs = 0;
 };
 
 struct MonthSettings {
@@ -98,9 +115,13 @@ struct MonthSettings {
     bool gstr2bTile = true;
     bool gstr3bTile = true;
     DownloadSettings download;
+    OverlaySettings overlays;
     // Status text per return type from the month's user records, "" when none.
+    // Each type is read from the first user record that holds it, up to its
+    // first filed record, as the program reads the role status.
     std::string gstr1Status;
     std::string gstr3bStatus;
+    // An IFF record was walked: the GSTR-1 PDF is then named "IFF_...".
     bool gstr1IsIff = false;
 };
 

@@ -1,3 +1,4 @@
+#include "localportal/pages/CoverOverlay.h"
 #include "localportal/pages/HtmlText.h"
 #include "localportal/pages/PageAccess.h"
 #include "localportal/pages/PageContext.h"
@@ -6,6 +7,9 @@
 #include "localportal/pages/PortalCalendar.h"
 
 #include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace localportal::pages {
@@ -22,6 +26,7 @@ function startDownload(url) {
   document.body.appendChild(link);
   link.click();
   link.remove();
+  document.dispatchEvent(new Event('pdfrequested'));
 }
 )~";
 
@@ -44,14 +49,30 @@ constexpr std::string_view kGstr1Body = R"~(<div class="return-body">
  <div id="summaryState" class="panel-note"></div>
  <div class="return-actions">
   <button type="button" data-ng-click="back()" onclick="history.back()">BACK</button>
-  <button type="button" data-ng-click="page('/auth/gstr1/gstr1sum')" onclick="byId('summaryView').style.display = 'block';">VIEW SUMMARY</button>
-  <button type="button" data-ng-click="getSummary()" onclick="byId('summaryState').textContent = 'Summary generated.';">GENERATE SUMMARY</button>
-{{PDF_BUTTON}}
+{{SUMMARY_BUTTONS}}
  </div>
 </div>)~";
 
+// The summary shown in place: one page does everything.
+constexpr std::string_view kGstr1SamePageButtons =
+    R"~(  <button type="button" data-ng-click="page('/auth/gstr1/gstr1sum')" onclick="byId('summaryView').style.display = 'block';">VIEW SUMMARY</button>
+{{GENERATE}})~";
+
+// The summary on a page of its own: the first page only leads there.
+// The first page's other buttons follow the summary link, so a walk over the
+// buttons that clicked it meets a stale one next.
+constexpr std::string_view kGstr1SummaryLink =
+    R"~(  <button type="button" data-ng-click="page('/auth/gstr1/gstr1sum')" onclick="location.href = '/returns/auth/gstr1/gstr1sum?rtn_prd={{PERIOD}}';">VIEW SUMMARY</button>
+  <button type="button" data-ng-click="downloadEinvDetails()" onclick="byId('summaryState').textContent = 'E-invoice details are being prepared.';">DOWNLOAD DETAILS FROM E-INVOICES (EXCEL)</button>)~";
+
+// The portal makes the PDF from the summary generated on the page that shows
+// it: without that the PDF button only says so.
+constexpr std::string_view kGstr1GenerateButtons =
+    R"~(  <button type="button" data-ng-click="getSummary()" onclick="summaryReady = true; byId('summaryView').style.display = 'block'; byId('summaryState').textContent = 'Summary generated.';">GENERATE SUMMARY</button>
+{{PDF_BUTTON}})~";
+
 constexpr std::string_view kGstr1PdfButton =
-    R"~(  <button type="button" data-ng-click="genratepdfNew()" onclick="startDownload('/returns/auth/pdf/gstr1?rtn_prd={{PERIOD}}')"><span>DOWNLOAD (PDF)</span></button>)~";
+    R"~(  <button type="button" data-ng-click="genratepdfNew()" onclick="if (summaryReady) { startDownload('/returns/auth/pdf/gstr1?rtn_prd={{PERIOD}}'); } else { byId('summaryState').textContent = 'Please generate the summary first.'; }"><span>DOWNLOAD (PDF)</span></button>)~";
 
 constexpr std::string_view kGstr3bBody = R"~(<div class="return-body">
  <div class="return-head panel">
@@ -96,6 +117,37 @@ constexpr std::string_view kStatusTable =
  </div>
 </div>)~";
 
+// How often each return page was opened, and how many PDFs were asked for
+// since the last opening: a scenario may fail the first visits of a month,
+// or make the second copy of a double click slow.
+class ReturnVisits {
+  public:
+    void visited(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        auto& count = counts_[key];
+        ++count.visits;
+        count.downloads = 0;
+    }
+    struct Download {
+        int visit;
+        int copy; // 1 for the first download of the visit
+    };
+    Download downloaded(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        auto& count = counts_[key];
+        ++count.downloads;
+        return {count.visits, count.downloads};
+    }
+
+  private:
+    struct Count {
+        int visits = 0;
+        int downloads = 0;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Count> counts_;
+};
+
 struct PeriodView {
     std::string period;        // MMYYYY
     std::string financialYear; // 2023-24
@@ -119,7 +171,7 @@ PeriodView viewOf(const std::string& period) {
 
 std::string pageFrame(const PageContext& context, const httplib::Request& request,
                       const std::string& title, const std::string& crumb, const std::string& body,
-                      const std::string& overlays) {
+                      const std::string& overlays, const OverlaySettings& covers) {
     const std::string services = originWithPort(request, context.ports.services);
     const std::string returns = originWithPort(request, context.ports.returns);
     PageParts parts;
@@ -129,8 +181,11 @@ std::string pageFrame(const PageContext& context, const httplib::Request& reques
                                       "/returns/auth/dashboard", crumb) +
                         body;
     parts.overlays = overlays;
-    parts.script = "function byId(id) { return document.getElementById(id); }\n" +
-                   std::string(kDownloadScript);
+    parts.script =
+        "function byId(id) { return document.getElementById(id); }\n"
+        "var summaryReady = false;\n" +
+        std::string(kDownloadScript) +
+        coverScript("ol.breadcrumb > li:nth-child(2) a", covers.breadcrumbMs, "pdfrequested");
     return portalPage(parts);
 }
 
@@ -143,8 +198,27 @@ bool refusedPeriod(const httplib::Request& request, httplib::Response& response)
     return true;
 }
 
-void gstr1Page(const PageContext& context, const httplib::Request& request,
-               httplib::Response& response) {
+std::string visitKey(const std::string& returnType, const std::string& period) {
+    return returnType + ":" + period;
+}
+
+std::string gstr1Buttons(const MonthSettings& month, const std::string& period, bool summaryPage) {
+    const std::string pdf = month.download.gstr1PdfButton
+                                ? fillTemplate(kGstr1PdfButton, {{"PERIOD", period}})
+                                : std::string();
+    const std::string generate = fillTemplate(kGstr1GenerateButtons, {{"PDF_BUTTON", pdf}});
+    if (summaryPage) {
+        return generate;
+    }
+    if (month.download.gstr1SummaryPage) {
+        return fillTemplate(kGstr1SummaryLink, {{"PERIOD", period}});
+    }
+    return fillTemplate(kGstr1SamePageButtons, {{"GENERATE", generate}});
+}
+
+// The GSTR-1 return, or with `summaryPage` its summary page.
+void gstr1Page(const PageContext& context, ReturnVisits& visits, const httplib::Request& request,
+               httplib::Response& response, bool summaryPage) {
     if (redirectedToSignIn(request, response, context.sessions, context.ports.services) ||
         refusedPeriod(request, response)) {
         return;
@@ -152,19 +226,20 @@ void gstr1Page(const PageContext& context, const httplib::Request& request,
     const auto scenario = context.scenario.snapshot();
     const PeriodView view = viewOf(request.get_param_value("rtn_prd"));
     const MonthSettings month = monthSettings(scenario, view.period);
-    const std::string button = month.download.gstr1PdfButton
-                                   ? fillTemplate(kGstr1PdfButton, {{"PERIOD", view.period}})
-                                   : std::string();
-    const std::string body =
-        fillTemplate(kGstr1Body, {{"GSTIN", escapeHtml(scenarioGstin(scenario))},
-                                  {"FY", view.financialYear},
-                                  {"MONTH", view.monthName},
-                                  {"PDF_BUTTON", button}});
-    sendPage(response, pageFrame(context, request, "Goods and Services Tax | GSTR-1", "GSTR-1/IFF",
-                                 body, ""));
+    if (!summaryPage) {
+        visits.visited(visitKey("GSTR1", view.period));
+    }
+    const std::string body = fillTemplate(
+        kGstr1Body, {{"GSTIN", escapeHtml(scenarioGstin(scenario))},
+                     {"FY", view.financialYear},
+                     {"MONTH", view.monthName},
+                     {"SUMMARY_BUTTONS", gstr1Buttons(month, view.period, summaryPage)}});
+    sendPage(response, pageFrame(context, request, "Goods and Services Tax | GSTR-1",
+                                 summaryPage ? "GSTR-1/IFF Summary" : "GSTR-1/IFF", body, "",
+                                 month.overlays));
 }
 
-void gstr3bPage(const PageContext& context, const httplib::Request& request,
+void gstr3bPage(const PageContext& context, ReturnVisits& visits, const httplib::Request& request,
                 httplib::Response& response) {
     if (redirectedToSignIn(request, response, context.sessions, context.ports.services) ||
         refusedPeriod(request, response)) {
@@ -173,6 +248,7 @@ void gstr3bPage(const PageContext& context, const httplib::Request& request,
     const auto scenario = context.scenario.snapshot();
     const PeriodView view = viewOf(request.get_param_value("rtn_prd"));
     const MonthSettings month = monthSettings(scenario, view.period);
+    visits.visited(visitKey("GSTR3B", view.period));
     std::string button;
     if (!month.download.gstr3bButton.empty()) {
         button =
@@ -184,15 +260,30 @@ void gstr3bPage(const PageContext& context, const httplib::Request& request,
                                    {"FY", view.financialYear},
                                    {"MONTH", view.monthName},
                                    {"DOWNLOAD_BUTTON", button}});
-    sendPage(response,
-             pageFrame(context, request, "Goods and Services Tax | GSTR-3B", "GSTR-3B", body,
-                       month.download.statusPopup ? std::string(kStatusTable) : ""));
+    sendPage(response, pageFrame(context, request, "Goods and Services Tax | GSTR-3B", "GSTR-3B",
+                                 body, month.download.statusPopup ? std::string(kStatusTable) : "",
+                                 month.overlays));
+}
+
+// Sends the PDF spread over `milliseconds`, a tenth at a time, so the browser
+// has a partial download on disk meanwhile.
+void sendSlowly(httplib::Response& response, std::string pdf, int milliseconds) {
+    auto shared = std::make_shared<const std::string>(std::move(pdf));
+    const std::size_t piece = shared->size() / 10 + 1;
+    response.set_content_provider(
+        shared->size(), "application/pdf",
+        [shared, piece, milliseconds](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds / 10));
+            const auto length = std::min(piece, shared->size() - offset);
+            return sink.write(shared->data() + offset, length);
+        });
 }
 
 // The PDF of a return, named as the portal names it. The scenario may hold
-// it back for a while, or have it never come (the browser then gets an empty
-// answer and saves nothing).
-void returnPdf(const PageContext& context, const httplib::Request& request,
+// it back for a while, have it never come (the browser then gets an empty
+// answer and saves nothing), fail it on the first visits of the return page,
+// or send a copy slowly.
+void returnPdf(const PageContext& context, ReturnVisits& visits, const httplib::Request& request,
                httplib::Response& response, const std::string& returnType) {
     if (redirectedToSignIn(request, response, context.sessions, context.ports.services) ||
         refusedPeriod(request, response)) {
@@ -201,10 +292,11 @@ void returnPdf(const PageContext& context, const httplib::Request& request,
     const auto scenario = context.scenario.snapshot();
     const std::string period = request.get_param_value("rtn_prd");
     const MonthSettings month = monthSettings(scenario, period);
+    const auto download = visits.downloaded(visitKey(returnType, period));
     if (month.download.delayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(month.download.delayMs));
     }
-    if (month.download.never) {
+    if (month.download.never || download.visit <= month.download.failVisits) {
         response.status = 204;
         return;
     }
@@ -214,32 +306,43 @@ void returnPdf(const PageContext& context, const httplib::Request& request,
     const PeriodView view = viewOf(period);
     response.set_header("Content-Disposition", "attachment; filename=\"" + fileName + "\"");
     response.set_header("Cache-Control", "no-store");
-    response.set_content(smallPdf({fileType == "IFF"       ? "IFF - Invoice Furnishing Facility"
-                                   : returnType == "GSTR1" ? "Form GSTR-1"
-                                                           : "Form GSTR-3B",
-                                   "GSTIN: " + gstin, "Financial year: " + view.financialYear,
-                                   "Tax period: " + view.monthName + " (" + period + ")"}),
-                         "application/pdf");
+    std::string pdf = smallPdf({fileType == "IFF"       ? "IFF - Invoice Furnishing Facility"
+                                : returnType == "GSTR1" ? "Form GSTR-1"
+                                                        : "Form GSTR-3B",
+                                "GSTIN: " + gstin, "Financial year: " + view.financialYear,
+                                "Tax period: " + view.monthName + " (" + period + ")"});
+    const auto& slow = month.download.copyBodyMs;
+    const int bodyMs = download.copy <= static_cast<int>(slow.size()) ? slow[download.copy - 1] : 0;
+    if (bodyMs > 0) {
+        sendSlowly(response, std::move(pdf), bodyMs);
+    } else {
+        response.set_content(pdf, "application/pdf");
+    }
 }
 
 } // namespace
 
 void registerReturnPages(httplib::Server& returns, const PageContext& context) {
+    auto visits = std::make_shared<ReturnVisits>();
     returns.Get("/returns/auth/gstr1",
-                [context](const httplib::Request& request, httplib::Response& response) {
-                    gstr1Page(context, request, response);
+                [context, visits](const httplib::Request& request, httplib::Response& response) {
+                    gstr1Page(context, *visits, request, response, false);
+                });
+    returns.Get("/returns/auth/gstr1/gstr1sum",
+                [context, visits](const httplib::Request& request, httplib::Response& response) {
+                    gstr1Page(context, *visits, request, response, true);
                 });
     returns.Get("/returns/auth/gstr3b",
-                [context](const httplib::Request& request, httplib::Response& response) {
-                    gstr3bPage(context, request, response);
+                [context, visits](const httplib::Request& request, httplib::Response& response) {
+                    gstr3bPage(context, *visits, request, response);
                 });
     returns.Get("/returns/auth/pdf/gstr1",
-                [context](const httplib::Request& request, httplib::Response& response) {
-                    returnPdf(context, request, response, "GSTR1");
+                [context, visits](const httplib::Request& request, httplib::Response& response) {
+                    returnPdf(context, *visits, request, response, "GSTR1");
                 });
     returns.Get("/returns/auth/pdf/gstr3b",
-                [context](const httplib::Request& request, httplib::Response& response) {
-                    returnPdf(context, request, response, "GSTR3B");
+                [context, visits](const httplib::Request& request, httplib::Response& response) {
+                    returnPdf(context, *visits, request, response, "GSTR3B");
                 });
 }
 

@@ -80,6 +80,11 @@ TEST_F(PageDownloadTest, ReturnPdfsLandUnderThePortalsFileNames) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.page);
         session->navigate(returns(row.page));
+        // The GSTR-1 PDF is made from the summary generated on its page.
+        for (auto& generate :
+             session->findElements(Locator::css("button[data-ng-click=\"getSummary()\"]"))) {
+            generate.click();
+        }
         const auto buttons = session->findElements(
             Locator::css("button[data-ng-click=\"genratepdfNew()\"], " + kGstr3bButton));
         ASSERT_EQ(buttons.size(), 1u);
@@ -155,6 +160,55 @@ TEST_F(PageDownloadDelayedTest, DelayedDownloadArrivesAfterThePortalsWait) {
     session->findElement(Locator::css(kGstr3bButton)).click();
     // The page does not wait for the file: the click returns at once.
     EXPECT_FALSE(std::filesystem::exists(saved("GSTR3B_27AAPFU0939F1ZV_012024.pdf")));
+    EXPECT_TRUE(arrives("GSTR3B_27AAPFU0939F1ZV_012024.pdf"));
+}
+
+class PageDownloadSummaryPageTest : public PageDownloadTest {
+  protected:
+    PageDownloadSummaryPageTest() : PageDownloadTest(withDownload({{"gstr1_summary", "second"}})) {}
+};
+
+TEST_F(PageDownloadSummaryPageTest, Gstr1PdfComesOnlyAfterTheSummaryOfItsOwnPage) {
+    signIn();
+    session->navigate(returns("/returns/auth/gstr1?rtn_prd=012024"));
+    EXPECT_FALSE(present(Locator::css("button[data-ng-click=\"genratepdfNew()\"]")));
+    auto first = session->findElement(
+        Locator::css("button[data-ng-click=\"page('/auth/gstr1/gstr1sum')\"]"));
+    first.click();
+    ASSERT_TRUE(landsOn(returns("/returns/auth/gstr1/gstr1sum?rtn_prd=012024")));
+    // The first page's buttons are gone with it.
+    EXPECT_THROW(first.click(), browser::StaleElementError);
+    EXPECT_TRUE(present(Locator::xpath(
+        "/html/body/div[2]/div[2]/div/div[1]/div[1]/div/ol/li[2]/ng-switch/span/a")));
+
+    auto pdf = session->findElement(Locator::css("button[data-ng-click=\"genratepdfNew()\"]"));
+    session->moveToAndClick(pdf);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (const auto& entry : portal.journal()) {
+        EXPECT_NE(entry.value("path", ""), "/returns/auth/pdf/gstr1");
+    }
+    EXPECT_TRUE(downloads().empty());
+
+    session->findElement(Locator::css("button[data-ng-click=\"getSummary()\"]")).click();
+    session->moveToAndClick(pdf);
+    EXPECT_TRUE(arrives("GSTR1_27AAPFU0939F1ZV_012024.pdf"));
+}
+
+class PageDownloadFailedVisitsTest : public PageDownloadTest {
+  protected:
+    PageDownloadFailedVisitsTest() : PageDownloadTest(withDownload({{"fail_visits", 1}})) {}
+};
+
+TEST_F(PageDownloadFailedVisitsTest, DownloadWorksFromTheVisitAfterTheFailedOnes) {
+    signIn();
+    session->navigate(returns("/returns/auth/gstr3b?rtn_prd=012024"));
+    session->findElement(Locator::css(kGstr3bButton)).click();
+    ASSERT_TRUE(journalHas("/returns/auth/pdf/gstr3b"));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(downloads().empty());
+
+    session->navigate(returns("/returns/auth/gstr3b?rtn_prd=012024"));
+    session->findElement(Locator::css(kGstr3bButton)).click();
     EXPECT_TRUE(arrives("GSTR3B_27AAPFU0939F1ZV_012024.pdf"));
 }
 
