@@ -1,8 +1,11 @@
 # Shared by scripts/run and scripts/test: install what is missing, then build.
+# Package and build output goes to log files under build/logs; the terminal
+# gets one line for each step and the log's tail when a step fails.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
+LOGS="$BUILD/logs"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libcurl4-openssl-dev nlohmann-json3-dev
@@ -10,22 +13,79 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
           libgtest-dev libgmock-dev
           chromium chromium-driver xvfb xauth xdotool libnss3-tools
           openssl curl procps fonts-dejavu-core fonts-urw-base35)
+# The demo without a display and the end-to-end tests: screenshots of the
+# window (import), and reading an error box's text off the screen (OCR).
+PACKAGES+=(imagemagick tesseract-ocr tesseract-ocr-eng)
+
+mkdir -p "$LOGS"
+
+# Prints the last lines of a log after a failed step, and the log's name.
+show_log_tail() {
+    echo "---- last lines of $1 ----" >&2
+    tail -n 40 "$1" >&2 || true
+    echo "---- (whole log: $1) ----" >&2
+}
 
 install_packages() {
+    local log="$LOGS/packages.log"
     local missing=()
     for p in "${PACKAGES[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
-    if ((${#missing[@]})); then
-        echo "Installing: ${missing[*]}"
-        local sudo=""
-        [ "$(id -u)" -eq 0 ] || sudo="sudo"
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    if ((${#missing[@]} == 0)); then
+        echo "Packages: all ${#PACKAGES[@]} present."
+        return
+    fi
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    echo "Packages: installing ${#missing[@]} (${missing[*]}); a fresh machine takes a few minutes (log: $log)."
+    if ! { $sudo apt-get update -qq &&
+           DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+               "${missing[@]}"; } >"$log" 2>&1; then
+        echo "Packages: installing failed." >&2
+        show_log_tail "$log"
+        return 1
+    fi
+    echo "Packages: ${#missing[@]} installed."
+}
+
+configure_build() {
+    local log="$LOGS/configure.log"
+    local launcher=()
+    if command -v ccache >/dev/null 2>&1; then
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    if ! cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            "${launcher[@]}" >"$log" 2>&1; then
+        echo "Configuring the build failed." >&2
+        show_log_tail "$log"
+        return 1
     fi
 }
 
+# build_targets LABEL [TARGET...]: builds the targets given (all when none).
+build_targets() {
+    local label="$1"
+    shift
+    local log="$LOGS/build.log"
+    local targets=()
+    (($#)) && targets=(--target "$@")
+    configure_build
+    local started=$SECONDS
+    echo "Building $label (the first time takes several minutes; log: $log)."
+    if ! cmake --build "$BUILD" "${targets[@]}" -j "$(nproc)" >"$log" 2>&1; then
+        echo "Building $label failed." >&2
+        show_log_tail "$log"
+        return 1
+    fi
+    echo "Built $label in $((SECONDS - started)) s."
+}
+
+# What the demo needs: the program and the local portal, nothing else.
+build_program() {
+    build_targets "the program and the local portal" corvath localportal
+}
+
 build_all() {
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$BUILD" -j "$(nproc)"
+    build_targets "everything (program, local portal, tests, benchmarks)"
 }

@@ -1,0 +1,176 @@
+// The built program as a user meets it: build/corvath on an X server of its
+// own against the local portal, the captcha answered by typing into its
+// window, the outcome read from its output, its window and its folders.
+
+#include "tests/support/LocalPortalProcess.h"
+#include "tests/support/ProgramUnderX.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+using corvath::testing::LocalPortalProcess;
+using corvath::testing::ProgramUnderX;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kUser = "udayraj_fab";
+const std::string kPassword = "Demo@2024";
+const std::string kGstin = "27AAPFU0939F1ZV";
+
+nlohmann::json scenarioWith(const nlohmann::json& patch = nlohmann::json::object()) {
+    nlohmann::json scenario = LocalPortalProcess::defaultScenario();
+    scenario["credentials"] = {{"username", kUser}, {"password", kPassword}};
+    scenario["gstin"] = kGstin;
+    if (patch.is_object())
+        scenario.merge_patch(patch);
+    return scenario;
+}
+
+std::string firstBytes(const std::filesystem::path& file, std::size_t count) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+std::set<std::string> filesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    if (std::filesystem::is_directory(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The files of a finished download: each one whole (a PDF from its first
+// bytes) and nothing the browser left half-written.
+void expectOnlyWholePdfs(const std::filesystem::path& folder) {
+    for (const auto& name : filesIn(folder)) {
+        EXPECT_EQ(name.find(".crdownload"), std::string::npos) << name;
+        EXPECT_EQ(firstBytes(folder / name, 4), "%PDF") << name;
+    }
+}
+
+long countRequests(const LocalPortalProcess& portal, const std::string& method,
+                   const std::string& path) {
+    const auto journal = portal.journal();
+    return std::count_if(journal.begin(), journal.end(), [&](const nlohmann::json& entry) {
+        return entry.value("method", "") == method && entry.value("path", "") == path;
+    });
+}
+
+// A wrong answer is rejected and a new picture shown; the right answer to
+// the new picture signs in and the job runs to its end by itself.
+TEST(ProgramAsUser, CaptchaRejectedThenAcceptedRunsTheJobToItsEnd) {
+    LocalPortalProcess portal(scenarioWith(
+        {{"drc03", {{"cases", nlohmann::json::array()}}},
+         {"popups", {{"coreTable", "absent"}, {"adhrtableV", false}, {"caNumpopupV", false}}}}));
+    ProgramUnderX program(portal, "drc3," + kUser + "," + kPassword + ",2023-24,");
+
+    const std::string window = program.waitForWindow("DRC-3 PDF", 60s);
+    const std::string firstAnswer = program.captchaAnswer(1, 60s);
+    std::string picture = program.waitForCaptchaPicture(window, "", 60s);
+    const std::string wrongAnswer =
+        std::string(1, firstAnswer[0] == '9' ? '1' : static_cast<char>(firstAnswer[0] + 1)) +
+        firstAnswer.substr(1);
+    program.typeAndReturn(window, wrongAnswer);
+
+    // The rejection brings a new captcha from the portal and a new picture
+    // into the window; the window stays.
+    program.answerCaptcha("DRC-3 PDF", 2, picture);
+
+    const auto status = program.waitForExit(120s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end within 120 s after sign-in\n"
+                                    << program.output();
+    EXPECT_EQ(*status, 0) << program.errors();
+    const std::string output = program.output();
+    EXPECT_NE(output.find("01/04/2023 - 30/06/2023"), std::string::npos) << output;
+    EXPECT_NE(output.find("01/01/2024 - 31/03/2024"), std::string::npos) << output;
+    EXPECT_EQ(program.leftoversAfter(10s), std::vector<std::string>{});
+}
+
+TEST(ProgramAsUser, RejectedCredentialsAreReportedAndTheProgramEnds) {
+    LocalPortalProcess portal(scenarioWith());
+    ProgramUnderX program(portal, "gstr3b," + kUser + ",not-the-password,2023-24,");
+
+    std::string picture;
+    program.answerCaptcha("GST - 3B PDF", 1, picture);
+
+    const std::string boxText = program.errorBoxText(60s);
+    EXPECT_NE(boxText.find("Invalid Username and Password. Please configure the config file."),
+              std::string::npos)
+        << boxText;
+    // The box holds the program until the operator has read it.
+    EXPECT_TRUE(program.running());
+    program.dismissErrorBox();
+
+    const auto status = program.waitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end within 60 s of the box";
+    EXPECT_EQ(*status, 0) << program.errors();
+    EXPECT_EQ(countRequests(portal, "GET", "/returns/auth/dashboard"), 0);
+    EXPECT_EQ(filesIn(program.dataFolder() / "GSTR3B_PDF"), std::set<std::string>{});
+    EXPECT_EQ(program.leftoversAfter(10s), std::vector<std::string>{});
+}
+
+// A year in which three months were filed, one of them in the later calendar
+// year; the rest are not filed and are passed over.
+TEST(ProgramAsUser, Gstr3bRunSavesTheFiledMonthsAsPdfsAndEnds) {
+    nlohmann::json returns = LocalPortalProcess::defaultScenario()["returns"];
+    for (auto& [period, month] : returns.items()) {
+        const bool filed = period == "042023" || period == "052023" || period == "012024";
+        for (auto& user : month["users"])
+            for (auto& record : user["returns"])
+                if (record["return_ty"] == "GSTR3B")
+                    record["status"] = filed ? "FIL" : "NF";
+    }
+    LocalPortalProcess portal(scenarioWith(
+        {{"returns", returns},
+         {"popups", {{"coreTable", "hidden"}, {"adhrtableV", false}, {"caNumpopupV", false}}}}));
+    ProgramUnderX program(portal, "gstr3b," + kUser + "," + kPassword + ",2023-24,");
+
+    std::string picture;
+    program.answerCaptcha("GST - 3B PDF", 1, picture);
+
+    const auto status = program.waitForExit(300s);
+    ASSERT_TRUE(status.has_value()) << "the run did not end within 300 s\n" << program.output();
+    EXPECT_EQ(*status, 0) << program.errors();
+    const auto folder = program.dataFolder() / "GSTR3B_PDF";
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"GSTR3B_" + kGstin + "_012024.pdf",
+                                                      "GSTR3B_" + kGstin + "_042023.pdf",
+                                                      "GSTR3B_" + kGstin + "_052023.pdf"}));
+    expectOnlyWholePdfs(folder);
+    EXPECT_EQ(program.leftoversAfter(10s), std::vector<std::string>{});
+}
+
+// The portal's pop-ups after sign-in are all there, and the documents come
+// through the API alone.
+TEST(ProgramAsUser, Drc03RunSavesTheCaseDocumentsAndEnds) {
+    LocalPortalProcess portal(scenarioWith(
+        {{"popups", {{"coreTable", "shown"}, {"adhrtableV", true}, {"caNumpopupV", true}}}}));
+    ProgramUnderX program(portal, "drc3," + kUser + "," + kPassword + ",2023-24,");
+
+    std::string picture;
+    program.answerCaptcha("DRC-3 PDF", 1, picture);
+
+    const auto status = program.waitForExit(180s);
+    ASSERT_TRUE(status.has_value()) << "the run did not end within 180 s\n" << program.output();
+    EXPECT_EQ(*status, 0) << program.errors();
+    std::set<std::string> expected;
+    const nlohmann::json scenario = LocalPortalProcess::defaultScenario();
+    for (const auto& documentCase : scenario["drc03"]["cases"])
+        for (const auto& document : documentCase["documents"])
+            expected.insert(document["id"].get<std::string>() + ".pdf");
+    const auto folder = program.dataFolder() / "DRC03_PDF";
+    EXPECT_EQ(filesIn(folder), expected);
+    expectOnlyWholePdfs(folder);
+    EXPECT_EQ(program.leftoversAfter(10s), std::vector<std::string>{});
+}
+
+} // namespace

@@ -1,0 +1,293 @@
+#include "tests/support/ProgramUnderX.h"
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace corvath::testing {
+
+namespace {
+
+constexpr const char* kRunMark = "CORVATH_PROGRAM_RUN_MARK";
+constexpr const char* kAnswerPrefix = "captcha answer: ";
+
+// Where the captcha picture sits in the 600 x 370 window (its top-left corner
+// at 0.37, 0.12) and a part of it small enough for any captcha picture, well
+// clear of the status line and the entry row below.
+constexpr const char* kPictureArea = "150x60+222+44";
+// A point inside the answer entry (its top-left corner at 0.43, 0.3).
+constexpr int kEntryX = 280;
+constexpr int kEntryY = 121;
+
+std::string readWhole(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    if (!out)
+        throw ProgramUnderXError("cannot write " + file.string());
+}
+
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+std::string processName(int pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+bool isZombie(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string number, command, state;
+    stat >> number >> command >> state;
+    return state == "Z" || state == "X";
+}
+
+template <typename Condition>
+bool pollUntil(std::chrono::milliseconds limit, std::chrono::milliseconds step,
+               Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(step);
+    }
+}
+
+std::string newMark() {
+    std::random_device random;
+    return std::to_string(random()) + std::to_string(random());
+}
+
+} // namespace
+
+ProgramUnderX::ProgramUnderX(const LocalPortalProcess& portal, const std::string& loginRecord)
+    : portal_(portal), home_(portal.caFile()), mark_(newMark()) {
+    std::string chromeArguments;
+    for (const auto& argument : home_.chromeArguments()) {
+        // The program's browser keeps the profile ChromeDriver gives it.
+        if (argument.rfind("--user-data-dir=", 0) == 0)
+            continue;
+        chromeArguments += (chromeArguments.empty() ? "" : " ") + argument;
+    }
+    writeFile(dataFolder() / "Login2.txt", loginRecord + "\r\n");
+    writeFile(dataFolder() / "config.env", "PORTAL_SERVICES_HOST=" + portal.servicesHost() + "\n" +
+                                               "PORTAL_RETURNS_HOST=" + portal.returnsHost() +
+                                               "\n" + "GSTR2B_HOST=" + portal.gstr2bHost() + "\n" +
+                                               "PORTAL_CA_FILE=" + portal.caFile().string() + "\n" +
+                                               "CHROME_DRIVER_PATH=" + CORVATH_CHROMEDRIVER + "\n" +
+                                               "CHROME_EXTRA_ARGS=" + chromeArguments + "\n");
+
+    SpawnedProcess::Options options;
+    options.environment = ChildEnvironment::inherited();
+    for (const char* name : {"CHROME_DRIVER_PATH", "DEBUG_HEADLESS", "CHROME_EXTRA_ARGS",
+                             "CHROME_BINARY", "PORTAL_SERVICES_HOST", "PORTAL_RETURNS_HOST",
+                             "GSTR2B_HOST", "PORTAL_CA_FILE", "XAUTHORITY", "WAYLAND_DISPLAY"})
+        options.environment.remove(name);
+    options.environment.set("HOME", home_.home().string())
+        .set("USERPROFILE", home_.home().string())
+        .set("DISPLAY", display_.name())
+        .set("QT_QPA_PLATFORM", "xcb")
+        .set(kRunMark, mark_);
+    options.standardOutput = home_.home() / "program.out";
+    options.standardError = home_.home() / "program.err";
+    program_ =
+        std::make_unique<SpawnedProcess>(std::vector<std::string>{CORVATH_EXECUTABLE}, options);
+}
+
+ProgramUnderX::~ProgramUnderX() {
+    if (program_)
+        program_->stop(std::chrono::seconds(20));
+    program_.reset();
+    // A test that failed half-way must not leave its browser to the next one.
+    if (!leftoversAfter(std::chrono::seconds(5)).empty())
+        for (int pid : processesOfThisRun())
+            ::kill(pid, SIGKILL);
+}
+
+ChildEnvironment ProgramUnderX::xEnvironment() const {
+    ChildEnvironment environment = ChildEnvironment::inherited();
+    environment.remove("XAUTHORITY").remove(kRunMark).set("DISPLAY", display_.name());
+    return environment;
+}
+
+ToolResult ProgramUnderX::xTool(const std::vector<std::string>& command) const {
+    return runTool(command, xEnvironment());
+}
+
+std::string ProgramUnderX::waitForWindow(const std::string& title,
+                                         std::chrono::milliseconds limit) const {
+    std::string window;
+    pollUntil(limit, std::chrono::milliseconds(100), [&] {
+        const auto found =
+            xTool({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+        window = found.status == 0 ? firstLine(found.output) : std::string();
+        return !window.empty();
+    });
+    if (window.empty())
+        throw ProgramUnderXError("no window titled \"" + title + "\" within " +
+                                 std::to_string(limit.count()) + " ms");
+    return window;
+}
+
+bool ProgramUnderX::windowShown(const std::string& title) const {
+    const auto found = xTool({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+    return found.status == 0 && !firstLine(found.output).empty();
+}
+
+std::string ProgramUnderX::captchaAnswer(int ordinal, std::chrono::milliseconds limit) const {
+    std::string answer;
+    pollUntil(limit, std::chrono::milliseconds(50), [&] {
+        int seen = 0;
+        for (const auto& line : portal_.outputLines())
+            if (line.rfind(kAnswerPrefix, 0) == 0 && ++seen == ordinal) {
+                answer = line.substr(std::string(kAnswerPrefix).size());
+                return true;
+            }
+        return false;
+    });
+    if (answer.empty())
+        throw ProgramUnderXError("the portal issued no captcha answer number " +
+                                 std::to_string(ordinal) + " within " +
+                                 std::to_string(limit.count()) + " ms");
+    return answer;
+}
+
+std::string ProgramUnderX::waitForCaptchaPicture(const std::string& window,
+                                                 const std::string& previous,
+                                                 std::chrono::milliseconds limit) const {
+    std::string fingerprint;
+    const bool shown = pollUntil(limit, std::chrono::milliseconds(150), [&] {
+        // Colours in the area and a hash of its pixels: the bare window is
+        // one flat colour there.
+        const auto grab = xTool({"import", "-silent", "-window", window, "-crop", kPictureArea,
+                                 "+repage", "-format", "%k %#", "info:"});
+        if (grab.status != 0)
+            return false;
+        std::istringstream fields(grab.output);
+        long colours = 0;
+        fields >> colours >> fingerprint;
+        return colours > 1 && fingerprint != previous;
+    });
+    if (!shown)
+        throw ProgramUnderXError(std::string(previous.empty() ? "no" : "no new") +
+                                 " captcha picture in the window within " +
+                                 std::to_string(limit.count()) + " ms");
+    return fingerprint;
+}
+
+std::chrono::steady_clock::time_point ProgramUnderX::typeAndReturn(const std::string& window,
+                                                                   const std::string& text) const {
+    const auto typed = xTool({"xdotool", "windowfocus", "--sync", window, "mousemove", "--window",
+                              window, std::to_string(kEntryX), std::to_string(kEntryY), "click",
+                              "1", "type", "--delay", "30", text});
+    if (typed.status != 0)
+        throw ProgramUnderXError("xdotool could not type into window " + window);
+    const auto pressed = xTool({"xdotool", "key", "Return"});
+    const auto when = std::chrono::steady_clock::now();
+    if (pressed.status != 0)
+        throw ProgramUnderXError("xdotool could not press Return");
+    return when;
+}
+
+std::chrono::steady_clock::time_point
+ProgramUnderX::answerCaptcha(const std::string& title, int ordinal, std::string& picture) const {
+    const std::string window = waitForWindow(title, std::chrono::seconds(60));
+    const std::string answer = captchaAnswer(ordinal, std::chrono::seconds(60));
+    picture = waitForCaptchaPicture(window, picture, std::chrono::seconds(60));
+    // The entry is emptied and the portal's password typed again just after
+    // a new picture shows; an operator reads the picture before answering.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    return typeAndReturn(window, answer);
+}
+
+std::string ProgramUnderX::errorBoxText(std::chrono::milliseconds limit) const {
+    const std::string box = waitForWindow("Error", limit);
+    // Read off the screen as the operator reads it: a message box offers its
+    // text to nothing else on X11. Twice the size reads reliably.
+    const auto picture = home_.home() / "error-box.png";
+    std::string text;
+    pollUntil(std::chrono::seconds(10), std::chrono::milliseconds(300), [&] {
+        if (xTool({"import", "-silent", "-window", box, "-resize", "200%", picture.string()})
+                .status != 0)
+            return false;
+        const auto read = xTool({"tesseract", picture.string(), "-"});
+        text = read.status == 0 ? read.output : std::string();
+        return text.find_first_not_of(" \n\f") != std::string::npos;
+    });
+    return text;
+}
+
+void ProgramUnderX::dismissErrorBox() const {
+    const std::string box = waitForWindow("Error", std::chrono::seconds(5));
+    if (xTool({"xdotool", "windowfocus", "--sync", box, "key", "Return"}).status != 0)
+        throw ProgramUnderXError("xdotool could not press Return in the error box");
+}
+
+std::optional<int> ProgramUnderX::waitForExit(std::chrono::milliseconds limit) {
+    return program_->waitForExit(limit);
+}
+
+std::string ProgramUnderX::output() const {
+    return readWhole(home_.home() / "program.out");
+}
+
+std::string ProgramUnderX::errors() const {
+    return readWhole(home_.home() / "program.err");
+}
+
+std::vector<int> ProgramUnderX::processesOfThisRun() const {
+    const std::string needle = std::string(kRunMark) + "=" + mark_;
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const int pid = std::stoi(name);
+        if (pid == ::getpid())
+            continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(environ)),
+                               std::istreambuf_iterator<char>());
+        // Whole entries only (each ends with a NUL): another run's mark may
+        // begin with ours.
+        const std::string nul(1, '\0');
+        if ((nul + text).find(nul + needle + nul) == std::string::npos)
+            continue;
+        if (!isZombie(pid))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+std::vector<std::string> ProgramUnderX::leftoversAfter(std::chrono::milliseconds limit) const {
+    std::vector<int> left;
+    pollUntil(limit, std::chrono::milliseconds(100), [&] {
+        left = processesOfThisRun();
+        return left.empty();
+    });
+    std::vector<std::string> named;
+    for (int pid : left)
+        named.push_back(std::to_string(pid) + " " + processName(pid));
+    return named;
+}
+
+void ProgramUnderX::saveScreenshot(const std::filesystem::path& file) const {
+    if (xTool({"import", "-silent", "-window", "root", file.string()}).status != 0)
+        throw ProgramUnderXError("import could not save the screen to " + file.string());
+}
+
+} // namespace corvath::testing
