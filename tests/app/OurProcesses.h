@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/LiveProcesses.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,32 +26,10 @@ class ProcessMarker {
 
     // Live processes other than this one that carry the mark.
     std::vector<int> marked() const {
-        const std::string needle = std::string(kName) + "=" + value_;
-        std::vector<int> found;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            const int pid = std::stoi(name);
-            if (pid == ::getpid() || isZombie(entry.path()))
-                continue;
-            std::ifstream environ(entry.path() / "environ", std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(environ)),
-                                   std::istreambuf_iterator<char>());
-            if (text.find(needle) != std::string::npos)
-                found.push_back(pid);
-        }
-        return found;
+        return liveProcessesWithEnvironment(std::string(kName) + "=" + value_);
     }
 
   private:
-    static bool isZombie(const std::filesystem::path& process) {
-        std::ifstream stat(process / "stat");
-        std::string pid, command, state;
-        stat >> pid >> command >> state;
-        return state == "Z";
-    }
-
     static constexpr const char* kName = "CORVATH_TEST_PROCESS_MARK";
     std::string value_;
 };

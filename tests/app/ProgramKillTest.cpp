@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+using corvath::testing::pollUntil;
 using corvath::testing::ProcessMarker;
 using corvath::testing::TempDir;
 using corvath::testing::TempFolder;
@@ -30,16 +31,6 @@ std::string commandOf(int pid) {
     std::string name;
     std::getline(comm, name);
     return name;
-}
-
-template <typename Condition> bool within(std::chrono::milliseconds limit, Condition done) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
@@ -98,16 +89,16 @@ TEST_P(ProgramKillTest, NothingOfOursOutlivesTheProgramBy2Seconds) {
         }
     } reaper{program};
 
-    ASSERT_TRUE(within(60s, [&] { return GetParam().reached(marker.marked()); }))
+    ASSERT_TRUE(pollUntil(60s, 20ms, [&] { return GetParam().reached(marker.marked()); }))
         << "the program did not reach the moment " << GetParam().name;
     ::kill(program, SIGKILL);
     ::waitpid(program, nullptr, 0);
 
-    EXPECT_TRUE(within(2s, [&] { return marker.marked().empty(); }))
+    EXPECT_TRUE(pollUntil(2s, 20ms, [&] { return marker.marked().empty(); }))
         << marker.marked().size() << " processes still running 2 s after the program died";
     // Removing a browser profile takes longer on a busy machine than ending
     // processes; the bound here is not the 2 s of the processes.
-    EXPECT_TRUE(within(10s, [&] { return entriesOf(temporary.path()).empty(); }))
+    EXPECT_TRUE(pollUntil(10s, 20ms, [&] { return entriesOf(temporary.path()).empty(); }))
         << "left in the temporary folder: "
         << ::testing::PrintToString(entriesOf(temporary.path()));
 }

@@ -62,7 +62,7 @@ TEST(BrowserLaunchTest, FallsBackToTheFixedFolderWhenTheConfiguredDriverFails) {
         session->navigate(web.url("/"));
         EXPECT_EQ(session->findElement(Locator::id("p")).text(), "ready");
         session->quit();
-        EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<long>{});
+        EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<int>{});
     }
 }
 
@@ -71,13 +71,13 @@ TEST(BrowserLaunchTest, FailureOfTheLastAttemptPropagatesAndLeavesNothing) {
     LaunchGuard guard;
     const std::vector<std::filesystem::path> candidates{home.home() / "missing", "/bin/true"};
     EXPECT_THROW(launchBrowserFrom(candidates, home.options(), guard), DriverStartError);
-    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<long>{});
+    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<int>{});
 
     // A driver that starts but whose browser cannot: New Session fails.
     auto options = home.options();
     options.chromeBinary = (home.home() / "no-chrome-here").string();
     EXPECT_THROW(launchBrowserFrom({chromeDriverExecutable()}, options, guard), NoDriverStarted);
-    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<long>{});
+    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<int>{});
 }
 
 // Points the temporary folder (TMPDIR) of this process, and so of every
@@ -134,7 +134,7 @@ TEST(BrowserLaunchTest, QuitLeavesNothingInTheTemporaryFolder) {
         EXPECT_NO_THROW(session->currentUrl());
         session->quit();
     }
-    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<long>{});
+    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<int>{});
     EXPECT_EQ(temporary.entries(), std::vector<std::string>{});
 }
 
@@ -167,7 +167,7 @@ TEST(BrowserLaunchTest, QuitDeletesTheSessionThenLetsTheDriverExitByItself) {
                                           "exited by itself"};
     ASSERT_GE(lines.size(), ending.size());
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), ending);
-    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<long>{});
+    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<int>{});
 }
 
 TEST(BrowserLaunchTest, EveryFailedDriverIsReportedAndTheFinalMessageNamesTheSearch) {
@@ -197,7 +197,7 @@ TEST(BrowserLaunchTest, EveryFailedDriverIsReportedAndTheFinalMessageNamesTheSea
     ASSERT_EQ(reported.size(), candidates.size());
     for (size_t i = 0; i < candidates.size(); ++i)
         EXPECT_NE(reported[i].find(candidates[i].string()), std::string::npos) << reported[i];
-    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<long>{});
+    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<int>{});
 }
 
 TEST(BrowserLaunchTest, ADriverThatNeverOpensTheBrowserGivesWayToTheNext) {
@@ -212,7 +212,7 @@ TEST(BrowserLaunchTest, ADriverThatNeverOpensTheBrowserGivesWayToTheNext) {
         launchBrowserFrom({CORVATH_FAKE_CHROMEDRIVER, chromeDriverExecutable()}, options, guard);
     EXPECT_FALSE(session->currentUrl().empty());
     session->quit();
-    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<long>{});
+    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<int>{});
 }
 
 TEST(BrowserLaunchTest, QuitFromAnotherThreadEndsAnOperationUnderWay) {
@@ -246,7 +246,7 @@ TEST(BrowserLaunchTest, QuitFromAnotherThreadEndsAnOperationUnderWay) {
     EXPECT_THROW(session->currentUrl(), SessionClosedError);
     EXPECT_THROW(session->findElement(Locator::id("p")), SessionClosedError);
     EXPECT_NO_THROW(session->quit());
-    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<long>{});
+    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<int>{});
 }
 
 // Which stage of the launch is under way when cancel() comes.
@@ -293,7 +293,7 @@ TEST_P(CancelLaunchTest, CancelEndsEverythingAndTheLaunchFails) {
     }
     ASSERT_EQ(launch.wait_for(30s), std::future_status::ready) << "the launch hangs";
     EXPECT_THROW(launch.get(), LaunchCancelled);
-    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<long>{});
+    EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<int>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, CancelLaunchTest,
@@ -339,7 +339,7 @@ TEST(BrowserLaunchTest, ADownloadFolderThatIsNotUtf8IsRefusedBeforeAnythingStart
         EXPECT_NE(std::string(failure.what()).find("Caf\\xE9"), std::string::npos)
             << failure.what();
     }
-    EXPECT_EQ(liveProcessesWithEnvironment(home.homeEntry()), std::vector<long>{});
+    EXPECT_EQ(liveProcessesWithEnvironment(home.homeEntry()), std::vector<int>{});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/BrowserLaunch.h"
+#include "tests/support/LiveProcesses.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
@@ -17,39 +18,9 @@ inline std::filesystem::path chromeDriverExecutable() {
     return CORVATH_CHROMEDRIVER;
 }
 
-// Live (not zombie) processes whose environment holds exactly this entry.
-// Each browser a test starts gets its own HOME, so the processes of one
-// launch (driver, Chrome and Chrome's helpers, which may have left the
-// driver's process tree) all carry it.
-inline std::vector<long> liveProcessesWithEnvironment(const std::string& entry) {
-    std::vector<long> found;
-    std::error_code ec;
-    for (const auto& dir : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = dir.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(dir.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        const auto close = line.rfind(')');
-        if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z')
-            continue;
-        std::ifstream environ(dir.path() / "environ", std::ios::binary);
-        std::string variable;
-        while (std::getline(environ, variable, '\0')) {
-            if (variable == entry) {
-                found.push_back(std::stol(name));
-                break;
-            }
-        }
-    }
-    return found;
-}
-
 // The processes of a launch once they have had a moment to finish: Chrome's
 // crashpad handlers end on their own shortly after Chrome. Bounded wait.
-inline std::vector<long> processesLeftBehind(const std::string& environmentEntry) {
+inline std::vector<int> processesLeftBehind(const std::string& environmentEntry) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     auto left = liveProcessesWithEnvironment(environmentEntry);
     while (!left.empty() && std::chrono::steady_clock::now() < deadline) {

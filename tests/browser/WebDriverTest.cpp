@@ -48,7 +48,7 @@ class WebDriverTest : public ::testing::Test {
         if (shared_->session)
             shared_->session->quit();
         shared_.reset();
-        EXPECT_EQ(processesLeftBehind(entry), std::vector<long>{});
+        EXPECT_EQ(processesLeftBehind(entry), std::vector<int>{});
     }
     void SetUp() override {
         ASSERT_TRUE(shared_ && shared_->session) << "the browser did not start";

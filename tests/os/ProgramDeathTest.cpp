@@ -3,6 +3,7 @@
 // SIGKILL at different moments of the tree's life.
 
 #include "os/ChildProcess.h"
+#include "tests/support/LiveProcesses.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,47 +21,12 @@
 #include <unistd.h>
 
 using corvath::os::ChildProcess;
+using corvath::testing::liveProcessesWithEnvironment;
+using corvath::testing::pollUntil;
 using corvath::testing::TempDir;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Live processes (not zombies) whose environment holds `entry`. Only what was
-// started by exec shows it: /proc gives the environment a process began with.
-std::vector<long> liveProcessesWith(const std::string& entry) {
-    std::vector<long> found;
-    std::error_code ec;
-    for (const auto& dir : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = dir.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(dir.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z')
-            continue;
-        std::ifstream environ(dir.path() / "environ", std::ios::binary);
-        for (std::string variable; std::getline(environ, variable, '\0');) {
-            if (variable == entry) {
-                found.push_back(std::stol(name));
-                break;
-            }
-        }
-    }
-    return found;
-}
-
-// Polls until `done` holds or the deadline passes; false then.
-template <typename Condition> bool within(std::chrono::milliseconds limit, Condition done) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // The program: starts a family with a scratch folder, then waits to be killed.
 [[noreturn]] void runProgram(const std::string& mark, const std::filesystem::path& scratchRecord,
@@ -121,22 +87,24 @@ TEST_P(ProgramDeathTest, NothingOfTheTreeOutlivesAKilledProgram) {
     } reaper{program};
 
     if (GetParam().moment == Moment::FamilyInPlace) {
-        ASSERT_TRUE(within(10s, [&] { return std::filesystem::exists(ready); }))
+        ASSERT_TRUE(pollUntil(10s, 10ms, [&] { return std::filesystem::exists(ready); }))
             << "the family of the killed program did not start";
-        ASSERT_TRUE(within(10s, [&] { return liveProcessesWith(mark).size() >= 3; }))
-            << "shell and both sleepers: " << liveProcessesWith(mark).size();
+        ASSERT_TRUE(
+            pollUntil(10s, 10ms, [&] { return liveProcessesWithEnvironment(mark).size() >= 3; }))
+            << "shell and both sleepers: " << liveProcessesWithEnvironment(mark).size();
     } else {
-        ASSERT_TRUE(within(10s, [&] { return std::filesystem::exists(scratchRecord); }))
+        ASSERT_TRUE(pollUntil(10s, 10ms, [&] { return std::filesystem::exists(scratchRecord); }))
             << "the program did not reach its spawn";
     }
     ::kill(program, SIGKILL);
 
-    EXPECT_TRUE(within(2s, [&] { return liveProcessesWith(mark).empty(); }))
-        << "still running 2 s after the program died: " << liveProcessesWith(mark).size();
+    EXPECT_TRUE(pollUntil(2s, 10ms, [&] { return liveProcessesWithEnvironment(mark).empty(); }))
+        << "still running 2 s after the program died: "
+        << liveProcessesWithEnvironment(mark).size();
     std::string scratch;
     std::getline(std::ifstream(scratchRecord), scratch);
     ASSERT_FALSE(scratch.empty());
-    EXPECT_TRUE(within(2s, [&] { return !std::filesystem::exists(scratch); }))
+    EXPECT_TRUE(pollUntil(2s, 10ms, [&] { return !std::filesystem::exists(scratch); }))
         << scratch << " is still there";
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/ProgramUnderX.h"
 
+#include "tests/support/LiveProcesses.h"
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -45,26 +47,6 @@ std::string processName(int pid) {
     std::string name;
     std::getline(comm, name);
     return name;
-}
-
-bool isZombie(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string number, command, state;
-    stat >> number >> command >> state;
-    return state == "Z" || state == "X";
-}
-
-template <typename Condition>
-bool pollUntil(std::chrono::milliseconds limit, std::chrono::milliseconds step,
-               Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (true) {
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(step);
-    }
 }
 
 std::string newMark() {
@@ -250,27 +232,7 @@ std::string ProgramUnderX::errors() const {
 }
 
 std::vector<int> ProgramUnderX::processesOfThisRun() const {
-    const std::string needle = std::string(kRunMark) + "=" + mark_;
-    std::vector<int> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const int pid = std::stoi(name);
-        if (pid == ::getpid())
-            continue;
-        std::ifstream environ(entry.path() / "environ", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(environ)),
-                               std::istreambuf_iterator<char>());
-        // Whole entries only (each ends with a NUL): another run's mark may
-        // begin with ours.
-        const std::string nul(1, '\0');
-        if ((nul + text).find(nul + needle + nul) == std::string::npos)
-            continue;
-        if (!isZombie(pid))
-            found.push_back(pid);
-    }
-    return found;
+    return liveProcessesWithEnvironment(std::string(kRunMark) + "=" + mark_);
 }
 
 std::vector<std::string> ProgramUnderX::leftoversAfter(std::chrono::milliseconds limit) const {
