@@ -77,19 +77,6 @@ std::vector<std::string> filesBelow(const std::filesystem::path& folder) {
     return names;
 }
 
-std::string fileText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return "(missing " + file.filename().string() + ")";
-    }
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::filesystem::path& file, const std::string& text) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 nlohmann::json caseOf(const std::string& date, const std::string& arn,
                       const std::vector<nlohmann::json>& documents) {
     return {{"date", date}, {"arn", arn}, {"documents", nlohmann::json(documents)}};

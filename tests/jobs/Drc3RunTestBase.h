@@ -7,6 +7,7 @@
 #include "tests/support/LocalPortalProcess.h"
 #include "tests/support/RecordingStatus.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -50,8 +51,6 @@ class Drc3RunTest : public ::testing::Test {
 
 // Every file below `folder`, as paths relative to it, sorted.
 std::vector<std::string> filesBelow(const std::filesystem::path& folder);
-std::string fileText(const std::filesystem::path& file);
-void writeFile(const std::filesystem::path& file, const std::string& text);
 
 // Scenario pieces: a case of the local portal and a document of it.
 nlohmann::json caseOf(const std::string& date, const std::string& arn,

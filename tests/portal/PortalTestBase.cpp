@@ -27,19 +27,6 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     return names;
 }
 
-std::string fileText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return "(missing " + file.filename().string() + ")";
-    }
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::filesystem::path& file, const std::string& text) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 void PortalTest::SetUpTestSuite() {
     if (!portal) {
         portal = std::make_unique<corvath::testing::LocalPortalProcess>(nlohmann::json::object());

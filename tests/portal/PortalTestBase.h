@@ -3,6 +3,7 @@
 #include "portal/API.h"
 #include "portal/PortalHosts.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,8 +17,8 @@ namespace corvath::portal::testing {
 
 // The names of everything in a folder (none when it does not exist).
 std::vector<std::string> namesIn(const std::filesystem::path& folder);
-std::string fileText(const std::filesystem::path& file);
-void writeFile(const std::filesystem::path& file, const std::string& text);
+using corvath::testing::fileText;
+using corvath::testing::writeFile;
 
 // One local portal for the whole test program; each test starts from an
 // empty journal and the scenario it sets.
