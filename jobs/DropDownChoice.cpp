@@ -1,7 +1,5 @@
 #include "jobs/DropDownChoice.h"
 
-#include "browser/Locator.h"
-
 #include <algorithm>
 #include <cctype>
 
@@ -26,13 +24,8 @@ std::string lowerCased(std::string text) {
 
 std::vector<browser::SelectOption> readOptions(const browser::Element& select) {
     std::vector<browser::SelectOption> read;
-    for (const auto& option : select.findElements(browser::Locator::tagName("option"))) {
-        // The property, as the choice compares it: an option without a value
-        // attribute takes its text as value.
-        const auto value = option.property("value");
-        read.push_back(
-            {trimmed(option.text()), value.is_string() ? value.get<std::string>() : std::string()});
-    }
+    for (auto& option : select.listOptions())
+        read.push_back({trimmed(option.shown.text), std::move(option.shown.value)});
     return read;
 }
 
