@@ -1,5 +1,7 @@
 #include "jobs/DropDownChoice.h"
 
+#include "browser/Locator.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -23,8 +25,13 @@ std::string lowerCased(std::string text) {
 }
 
 std::vector<browser::SelectOption> readOptions(const browser::Element& select) {
+    auto listed = select.listOptions();
+    // A find of all options waits (the implicit wait) for a drop-down that the
+    // page has yet to fill; the one-call read must not be quicker to give up.
+    if (listed.empty() && !select.findElements(browser::Locator::tagName("option")).empty())
+        listed = select.listOptions();
     std::vector<browser::SelectOption> read;
-    for (auto& option : select.listOptions())
+    for (auto& option : listed)
         read.push_back({trimmed(option.shown.text), std::move(option.shown.value)});
     return read;
 }
