@@ -1,6 +1,6 @@
 #include "app/Settings.h"
 
-#include "app/TextRules.h"
+#include "os/AsciiText.h"
 #include "os/Environment.h"
 #include "os/Utf8Path.h"
 
@@ -21,7 +21,7 @@ std::vector<std::string> splitArguments(const std::string& text) {
     std::vector<std::string> arguments;
     std::string current;
     for (char c : text) {
-        if (isWhiteSpace(c)) {
+        if (os::isAsciiSpace(c)) {
             if (!current.empty())
                 arguments.push_back(std::move(current));
             current.clear();

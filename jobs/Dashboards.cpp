@@ -4,6 +4,7 @@
 #include "browser/Locator.h"
 #include "browser/Session.h"
 #include "jobs/DropDownChoice.h"
+#include "os/AsciiText.h"
 
 #include <array>
 #include <chrono>
@@ -117,7 +118,7 @@ bool checkQuarterExist(const RunContext& context) {
 }
 
 void selectFinancialYear(const RunContext& context) {
-    const std::string wanted = lowerCased(context.request.financial_year.value_or(""));
+    const std::string wanted = os::asciiLower(context.request.financial_year.value_or(""));
     std::string xpath = kFirstPlaceYear;
     for (;;) {
         try {
@@ -148,14 +149,14 @@ void selectQuarter(const RunContext& context, const std::string& /*userType*/,
                    const std::string& period) {
     if (!checkQuarterExist(context))
         return;
-    const std::string month = lowerCased(period);
+    const std::string month = os::asciiLower(period);
     for (;;) {
         try {
             auto select = find(context, kQuarter);
             const auto options = readOptions(select);
             for (const auto& row : kQuarters) {
                 for (const auto& candidate : row.months) {
-                    if (lowerCased(candidate) != month)
+                    if (os::asciiLower(candidate) != month)
                         continue;
                     if (const auto value = valueShowing(options, row.label)) {
                         chooseValue(select, *value);

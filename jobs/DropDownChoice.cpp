@@ -1,28 +1,9 @@
 #include "jobs/DropDownChoice.h"
 
 #include "browser/Locator.h"
-
-#include <algorithm>
-#include <cctype>
+#include "os/AsciiText.h"
 
 namespace corvath::jobs {
-
-namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
-    const auto first = std::find_if_not(text.begin(), text.end(), isBlank);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), isBlank).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
-} // namespace
-
-std::string lowerCased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::vector<browser::SelectOption> readOptions(const browser::Element& select) {
     std::vector<browser::SelectOption> read;
@@ -30,17 +11,17 @@ std::vector<browser::SelectOption> readOptions(const browser::Element& select) {
         // The property, as the choice compares it: an option without a value
         // attribute takes its text as value.
         const auto value = option.property("value");
-        read.push_back(
-            {trimmed(option.text()), value.is_string() ? value.get<std::string>() : std::string()});
+        read.push_back({std::string(os::asciiTrimmed(option.text())),
+                        value.is_string() ? value.get<std::string>() : std::string()});
     }
     return read;
 }
 
 std::optional<std::string> valueShowing(const std::vector<browser::SelectOption>& options,
                                         const std::string& wanted) {
-    const std::string key = lowerCased(wanted);
+    const std::string key = os::asciiLower(wanted);
     for (const auto& option : options) {
-        if (lowerCased(option.text) == key)
+        if (os::asciiLower(option.text) == key)
             return option.value;
     }
     return std::nullopt;
