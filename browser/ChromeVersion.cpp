@@ -2,6 +2,7 @@
 
 #include "os/AsciiText.h"
 #include "os/ChromeVersionQuery.h"
+#include "os/Utf8Path.h"
 
 namespace corvath::browser {
 
@@ -53,11 +54,12 @@ std::string driverFileName(const std::string& chromeVersion) {
     return chromeVersion.substr(0, chromeVersion.find('.')) + "_" + suffix;
 }
 
-std::string fetch_version() {
+std::string fetch_version(const std::string& chromeBinary) {
+    const std::string output = os::chromeVersionQueryOutput(os::pathFromUtf8(chromeBinary));
 #ifdef _WIN32
-    return parseRegistryVersion(os::chromeVersionQueryOutput());
+    return parseRegistryVersion(output);
 #else
-    return parseVersionOutput(os::chromeVersionQueryOutput());
+    return parseVersionOutput(output);
 #endif
 }
 
