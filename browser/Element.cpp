@@ -114,8 +114,7 @@ std::vector<SelectOption> Element::selectByValue(const std::string& value) {
             chosen = i;
     }
     if (!chosen)
-        throw NoSuchElementError("no such element",
-                                 "the select has no option of value \"" + value + "\"");
+        throw NoSuchOption("the select has no option of value \"" + value + "\"");
     options[*chosen].click();
     return read;
 }

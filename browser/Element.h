@@ -56,7 +56,7 @@ class Element {
 
     // Select elements: reads every option's visible text and value, then
     // chooses the first option whose value is `value` and returns what it
-    // read. NoSuchElementError when no option has that value.
+    // read. NoSuchOption when no option has that value.
     std::vector<SelectOption> selectByValue(const std::string& value);
 
   private:

@@ -134,6 +134,11 @@ void selectFinancialYear(const RunContext& context) {
             stopIfClosed(context);
             // The failed find has already waited; look in the form straight away.
             xpath = kFormYear;
+        } catch (const browser::NoSuchOption&) {
+            // The option went between reading and choosing: taken, as ever, for
+            // the drop-down being elsewhere.
+            stopIfClosed(context);
+            xpath = kFormYear;
         } catch (const browser::ClickInterceptedError&) {
             stopIfClosed(context);
             context.pause(1);
@@ -169,6 +174,9 @@ void selectQuarter(const RunContext& context, const std::string& /*userType*/,
         } catch (const browser::NoSuchElementError&) {
             stopIfClosed(context);
             return;
+        } catch (const browser::NoSuchOption&) {
+            stopIfClosed(context);
+            return;
         } catch (const browser::ClickInterceptedError&) {
             stopIfClosed(context);
             context.pause(1);
@@ -189,6 +197,8 @@ void selectPeriod(const RunContext& context, const std::string& /*userType*/,
             chooseValue(select, *value);
     } catch (const browser::NoSuchElementError&) {
         stopIfClosed(context);
+    } catch (const browser::NoSuchOption&) {
+        stopIfClosed(context);
     } catch (const browser::ClickInterceptedError&) {
         stopIfClosed(context);
         context.pause(1);
@@ -202,7 +212,11 @@ void selectFileReturn(const RunContext& context, const std::string& userType,
                       const std::string& period) {
     try {
         context.driver->waitForXPath(kSearchWithQuarter, std::chrono::seconds(5));
+    } catch (const browser::WaitDeadlineExpired&) {
+        stopIfClosed(context);
+        context.status->print("Page not loaded yet");
     } catch (const browser::TimeoutError&) {
+        // The driver gave up on the page itself: not loaded either.
         stopIfClosed(context);
         context.status->print("Page not loaded yet");
     } catch (const std::exception&) {
