@@ -1,5 +1,6 @@
 #include "app/AppContext.h"
 
+#include "app/SettingsKeys.h"
 #include "browser/BrowserLaunch.h"
 #include "browser/ChromeVersion.h"
 
@@ -7,18 +8,25 @@
 
 namespace corvath {
 
-AppContext AppContext::standard(FileLocations locations, Settings settings,
-                                portal::PortalHosts hosts) {
-    AppContext context(std::move(locations), std::move(settings), std::move(hosts));
-    context.fetchVersion = [] { return browser::fetch_version(); };
-    context.startBrowser = [](const BrowserStart& start, browser::LaunchGuard& guard) {
-        browser::LaunchOptions options;
-        options.headless = start.headless;
-        options.downloadFolder = start.downloadFolder;
-        options.extraArgs = start.extraArgs;
-        options.chromeBinary = start.chromeBinary;
-        return browser::launchBrowser(start.chromeDriverPath, start.chromeVersion, options, guard);
+portal::PortalHosts checkedPortalHosts(const Settings& settings) {
+    const auto checked = [](const SettingKey& key, const std::string& value) {
+        return portal::checkedHost(std::string(key.name), value);
     };
+    portal::PortalHosts hosts;
+    hosts.services = checked(settingKeys::portalServicesHost, settings.portalServicesHost);
+    hosts.returns = checked(settingKeys::portalReturnsHost, settings.portalReturnsHost);
+    hosts.gstr2b = checked(settingKeys::gstr2bHost, settings.gstr2bHost);
+    hosts.caFile = settings.portalCaFile;
+    return hosts;
+}
+
+AppContext AppContext::standard(FileLocations locations, Settings settings) {
+    auto hosts = checkedPortalHosts(settings);
+    AppContext context(std::move(locations), std::move(settings), std::move(hosts));
+    context.fetchVersion = [binary = context.settings.chromeBinary] {
+        return browser::fetch_version(binary);
+    };
+    context.startBrowser = browser::launchBrowser;
     context.showErrorBox = [](QWidget* parent, const QString& text) {
         QMessageBox::critical(parent, "Error", text);
     };

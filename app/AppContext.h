@@ -20,22 +20,16 @@ namespace corvath {
 namespace browser {
 class Session;
 class LaunchGuard;
+struct LaunchOptions;
 } // namespace browser
 
 class GUI;
 
-// What the browser launch needs to know, in the program's own terms.
-struct BrowserStart {
-    std::filesystem::path chromeDriverPath;
-    std::string chromeVersion;
-    bool headless = true;
-    std::filesystem::path downloadFolder;
-    std::vector<std::string> extraArgs;
-    std::string chromeBinary;
-};
-
-using BrowserStarter =
-    std::function<std::shared_ptr<browser::Session>(const BrowserStart&, browser::LaunchGuard&)>;
+// Starts the browser as browser::launchBrowser does, from the configured
+// ChromeDriver path, the Chrome version found at start and the options.
+using BrowserStarter = std::function<std::shared_ptr<browser::Session>(
+    const std::filesystem::path& chromeDriverPath, const std::string& chromeVersion,
+    const browser::LaunchOptions& options, browser::LaunchGuard& guard)>;
 
 // Everything the application object takes from outside: main builds the real
 // one, tests replace the parts that would need an operator.
@@ -56,9 +50,13 @@ struct AppContext {
     // worker starts and the main loop runs.
     std::function<void(GUI&)> whenWindowReady;
 
-    // The real parts: Chrome's version, the ChromeDriver launch, QMessageBox.
-    static AppContext standard(FileLocations locations, Settings settings,
-                               portal::PortalHosts hosts);
+    // The real parts: Chrome's version, the ChromeDriver launch, QMessageBox,
+    // and the portal hosts of the settings (portal::BadHostSetting for one
+    // that is not a bare host[:port]).
+    static AppContext standard(FileLocations locations, Settings settings);
 };
+
+// The settings' portal hosts once each has passed portal::checkedHost.
+portal::PortalHosts checkedPortalHosts(const Settings& settings);
 
 } // namespace corvath

@@ -1,7 +1,7 @@
 #include "app/FileLocations.h"
 
 #include "app/InputError.h"
-#include "app/TextRules.h"
+#include "os/AsciiText.h"
 #include "os/UserProfile.h"
 #include "os/Utf8Path.h"
 
@@ -27,7 +27,11 @@ std::filesystem::path FileLocations::loginFile() const {
 
 std::filesystem::path FileLocations::downloadFolder(const std::string& moduleType) const {
     checkModuleType(moduleType);
-    return dataFolder_ / (toUpper(moduleType) + "_PDF");
+    return dataFolder_ / (os::asciiUpper(moduleType) + "_PDF");
+}
+
+std::filesystem::path FileLocations::drc03Folder() const {
+    return dataFolder_ / "DRC03_PDF";
 }
 
 namespace {

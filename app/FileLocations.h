@@ -22,6 +22,9 @@ class FileLocations {
     // The job's module type upper-cased followed by "_PDF". UnsafeModuleType
     // for a module type that checkModuleType refuses.
     std::filesystem::path downloadFolder(const std::string& moduleType) const;
+    // Where the DRC-03 run writes the case documents it fetches through the
+    // API: "DRC03_PDF", not the drc3 job's browser folder "DRC3_PDF".
+    std::filesystem::path drc03Folder() const;
 
   private:
     std::filesystem::path dataFolder_;

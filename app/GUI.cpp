@@ -6,6 +6,7 @@
 #include "app/Version.h"
 #include "app/WindowLayout.h"
 #include "browser/BrowserError.h"
+#include "browser/BrowserLaunch.h"
 #include "browser/LaunchGuard.h"
 #include "browser/Session.h"
 #include "jobs/Dispatch.h"
@@ -267,21 +268,15 @@ void GUI::doLogin() {
 
 void GUI::launchBrowser() {
     const std::string moduleType = user_details->module_type.value_or("");
-    BrowserStart start;
-    start.chromeDriverPath = context_.settings.chromeDriverPath;
-    start.chromeVersion = chrome_version;
-    start.headless = context_.settings.headless();
-    start.downloadFolder = context_.locations.downloadFolder(moduleType);
-    start.extraArgs = context_.settings.chromeExtraArgs;
-    start.chromeBinary = context_.settings.chromeBinary;
-
-    // The file poll of the download runs looks in this folder; having it in
-    // place also spares Chrome a prompt on versions that do not create it.
-    std::error_code ignored;
-    std::filesystem::create_directories(start.downloadFolder, ignored);
+    browser::LaunchOptions options;
+    options.headless = context_.settings.headless();
+    options.downloadFolder = context_.locations.downloadFolder(moduleType);
+    options.extraArgs = context_.settings.chromeExtraArgs;
+    options.chromeBinary = context_.settings.chromeBinary;
 
     try {
-        adoptDriver(context_.startBrowser(start, *launchGuard_));
+        adoptDriver(context_.startBrowser(context_.settings.chromeDriverPath, chrome_version,
+                                          options, *launchGuard_));
     } catch (const browser::LaunchCancelled&) {
         throw ProgramClosing();
     } catch (const browser::NoDriverStarted& failure) {

@@ -1,27 +1,29 @@
 #include "app/Settings.h"
 
-#include "app/TextRules.h"
+#include "app/SettingsKeys.h"
+#include "os/AsciiText.h"
 #include "os/Environment.h"
 #include "os/Utf8Path.h"
 
 namespace corvath {
 
 namespace {
-std::string nonEmptyOr(const std::string& name, const std::string& fallback) {
-    auto value = os::environmentVariable(name);
-    return value && !value->empty() ? *value : fallback;
+// An unset key and an empty one both stand for the key's default.
+std::string valueOf(const SettingKey& key) {
+    auto value = os::environmentVariable(std::string(key.name));
+    return value && !value->empty() ? *value : std::string(key.defaultValue);
 }
 } // namespace
 
 bool Settings::headless() const {
-    return !debugHeadless || debugHeadless->empty() || *debugHeadless == "true";
+    return debugHeadless.empty() || debugHeadless == "true";
 }
 
 std::vector<std::string> splitArguments(const std::string& text) {
     std::vector<std::string> arguments;
     std::string current;
     for (char c : text) {
-        if (isWhiteSpace(c)) {
+        if (os::isAsciiSpace(c)) {
             if (!current.empty())
                 arguments.push_back(std::move(current));
             current.clear();
@@ -35,14 +37,19 @@ std::vector<std::string> splitArguments(const std::string& text) {
 }
 
 Settings Settings::fromEnvironment(const std::filesystem::path& programFolder) {
+    namespace keys = settingKeys;
     Settings settings;
-    const auto configured = nonEmptyOr("CHROME_DRIVER_PATH", "");
+    const auto configured = valueOf(keys::chromeDriverPath);
     settings.chromeDriverPath =
         configured.empty() ? std::filesystem::absolute(programFolder / "..").lexically_normal()
                            : os::pathFromUtf8(configured);
-    settings.debugHeadless = os::environmentVariable("DEBUG_HEADLESS");
-    settings.chromeExtraArgs = splitArguments(nonEmptyOr("CHROME_EXTRA_ARGS", ""));
-    settings.chromeBinary = nonEmptyOr("CHROME_BINARY", "");
+    settings.debugHeadless = valueOf(keys::debugHeadless);
+    settings.chromeExtraArgs = splitArguments(valueOf(keys::chromeExtraArgs));
+    settings.chromeBinary = valueOf(keys::chromeBinary);
+    settings.portalServicesHost = valueOf(keys::portalServicesHost);
+    settings.portalReturnsHost = valueOf(keys::portalReturnsHost);
+    settings.gstr2bHost = valueOf(keys::gstr2bHost);
+    settings.portalCaFile = valueOf(keys::portalCaFile);
     return settings;
 }
 

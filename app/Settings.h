@@ -1,23 +1,30 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace corvath {
 
 // The settings the program reads once at start, after config.env has been
-// loaded into the environment. Every key is optional.
+// loaded into the environment. Every key is optional; SettingsKeys.h lists
+// them with their defaults.
 struct Settings {
     // First place tried for ChromeDriver.
     std::filesystem::path chromeDriverPath;
-    // Raw value; headless() gives its meaning.
-    std::optional<std::string> debugHeadless;
+    // Raw value, empty when unset; headless() gives its meaning.
+    std::string debugHeadless;
     // Further Chrome arguments (running as root needs --no-sandbox).
     std::vector<std::string> chromeExtraArgs;
     // The Chrome executable; empty lets ChromeDriver find Chrome itself.
     std::string chromeBinary;
+    // The portal's hosts as configured, not yet checked: the portal layer
+    // refuses a value that is not a bare host[:port].
+    std::string portalServicesHost;
+    std::string portalReturnsHost;
+    std::string gstr2bHost;
+    // A PEM bundle of trusted roots; empty means the system's trust store.
+    std::string portalCaFile;
 
     // Headless unless DEBUG_HEADLESS holds a non-empty value other than
     // exactly "true".

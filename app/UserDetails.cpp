@@ -2,8 +2,11 @@
 
 #include "app/FileLocations.h"
 #include "app/TextFile.h"
-#include "app/TextRules.h"
+#include "os/AsciiText.h"
 #include "os/Utf8Path.h"
+
+#include <string_view>
+#include <vector>
 
 namespace corvath {
 
@@ -41,6 +44,10 @@ std::string withoutTrailingLineEnds(std::string text) {
         text.pop_back();
     return text;
 }
+
+std::string stripped(std::string_view field) {
+    return std::string(os::asciiTrimmed(field));
+}
 } // namespace
 
 UserDetails::UserDetails(std::filesystem::path filePath) : FILE_PATH(std::move(filePath)) {
@@ -53,26 +60,26 @@ UserDetails::UserDetails(std::filesystem::path filePath) : FILE_PATH(std::move(f
 }
 
 void UserDetails::fillFrom(const std::string& text) {
-    fields = splitAtCommas(text);
+    const auto fields = splitAtCommas(text);
     const auto count = fields.size();
     if (count < 1)
         return;
-    module_type = toLower(strip(fields[0]));
+    module_type = os::asciiLower(stripped(fields[0]));
     if (count < 2)
         return;
-    username = strip(fields[1]);
+    username = stripped(fields[1]);
     if (count < 3)
         return;
-    password = strip(fields[2]);
+    password = stripped(fields[2]);
     if (count < 4)
         return;
     if (!fields[3].empty())
-        financial_year = toLower(strip(fields[3]));
+        financial_year = os::asciiLower(stripped(fields[3]));
     if (count < 5)
         return;
     const std::string periodText = withoutTrailingLineEnds(fields[4]);
     if (!periodText.empty())
-        period = toLower(strip(periodText));
+        period = os::asciiLower(stripped(periodText));
 }
 
 } // namespace corvath

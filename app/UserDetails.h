@@ -4,7 +4,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace corvath {
 
@@ -30,8 +29,6 @@ class UserDetails {
     std::optional<std::string> password;
     std::optional<std::string> financial_year;
     std::optional<std::string> period;
-    // The raw fields the file was split into.
-    std::vector<std::string> fields;
 
   private:
     void fillFrom(const std::string& text);

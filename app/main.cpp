@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 int main(int argc, char** argv) {
     using namespace corvath;
@@ -37,17 +38,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    portal::PortalHosts hosts;
+    const auto programFolder =
+        os::pathFromUtf8(QCoreApplication::applicationDirPath().toStdString());
+    std::optional<AppContext> built;
     try {
-        hosts = portal::PortalHosts::fromEnvironment();
-    } catch (const std::exception& failure) {
+        built = AppContext::standard(*locations, Settings::fromEnvironment(programFolder));
+    } catch (const portal::BadHostSetting& failure) {
         QMessageBox::critical(nullptr, "Error", QString::fromStdString(failure.what()));
         return 1;
     }
-    const auto programFolder =
-        os::pathFromUtf8(QCoreApplication::applicationDirPath().toStdString());
-    auto context =
-        AppContext::standard(*locations, Settings::fromEnvironment(programFolder), hosts);
+    AppContext& context = *built;
     // Ctrl+C and SIGTERM take the window's own way out once the window
     // exists; before that there is no browser to quit and the program just ends.
     std::atomic<GUI*> runningGui{nullptr};

@@ -6,17 +6,19 @@
 
 namespace corvath::browser {
 
-// Every failure of the browser layer. Three families are kept apart because
-// callers react to them differently: the driver could not be reached
-// (TransportError), the driver answered something that is not a WebDriver
-// reply (ProtocolError), or the driver reported a WebDriver error
-// (WebDriverError, with its kind).
+// Every failure of the browser layer. Three families of the driver's doing
+// are kept apart because callers react to them differently: the driver could
+// not be reached (DriverTransportError), the driver answered something that is
+// not a WebDriver reply (ProtocolError), or the driver reported a WebDriver
+// error (WebDriverError, with its kind). What this client finds out by itself
+// has classes of its own (WaitDeadlineExpired, NoSuchOption), so that no
+// failure claims a driver reply that never came.
 class BrowserError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
-class TransportError : public BrowserError {
+class DriverTransportError : public BrowserError {
   public:
     using BrowserError::BrowserError;
 };
@@ -71,6 +73,20 @@ CORVATH_WEBDRIVER_KIND(NotInteractableError, NotInteractable)
 CORVATH_WEBDRIVER_KIND(StaleElementError, StaleElement)
 CORVATH_WEBDRIVER_KIND(TimeoutError, Timeout)
 #undef CORVATH_WEBDRIVER_KIND
+
+// Session::waitForXPath's own deadline passed without a match. The driver's
+// W3C "timeout" (a script or a page load it gave up on) is TimeoutError.
+class WaitDeadlineExpired : public BrowserError {
+  public:
+    using BrowserError::BrowserError;
+};
+
+// Element::selectByValue read every option of the select and none had the
+// value asked for. The select itself was found.
+class NoSuchOption : public BrowserError {
+  public:
+    using BrowserError::BrowserError;
+};
 
 // The kind a W3C error code stands for; unknown codes are Other.
 WebDriverError::Kind errorKindFor(std::string_view w3cError);

@@ -96,7 +96,9 @@ std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::pa
     // other candidate would fare better.
     os::utf8Path(options.downloadFolder);
     if (!options.downloadFolder.empty()) {
-        std::error_code ignored; // Chrome reports a folder it cannot use by itself.
+        // The one place the folder is made. A folder that cannot be made is
+        // Chrome's to report: it refuses the downloads.
+        std::error_code ignored;
         std::filesystem::create_directories(options.downloadFolder, ignored);
     }
 

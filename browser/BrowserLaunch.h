@@ -55,9 +55,11 @@ std::vector<std::filesystem::path> driverCandidates(const std::filesystem::path&
                                                     const std::string& chromeVersion,
                                                     const std::filesystem::path& fixedFolder);
 
-// Starts Chrome through the first candidate that works: a failed attempt is
-// reported through options.diagnostics, leaves no process behind, and the
-// next is tried. When none works, NoDriverStarted names every candidate with
+// Creates the download folder: the download runs poll it, and Chrome versions
+// that do not make a missing one ask where to save instead. Then starts Chrome
+// through the first candidate that works: a failed attempt is reported
+// through options.diagnostics, leaves no process behind, and the next is
+// tried. When none works, NoDriverStarted names every candidate with
 // its reason, followed by `searchNote`. Then sets the 2-second implicit wait
 // and the download folder. LaunchCancelled when the guard is cancelled at any
 // point; nothing is left running then either. os::UnrepresentablePath, before

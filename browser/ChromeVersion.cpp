@@ -1,20 +1,12 @@
 #include "browser/ChromeVersion.h"
 
+#include "os/AsciiText.h"
 #include "os/ChromeVersionQuery.h"
+#include "os/Utf8Path.h"
 
 namespace corvath::browser {
 
 namespace {
-constexpr std::string_view whitespace = " \t\r\n\v\f";
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(whitespace);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(whitespace);
-    return text.substr(first, last - first + 1);
-}
-
 bool isVersionCharacter(char c) {
     return (c >= '0' && c <= '9') || c == '.';
 }
@@ -28,16 +20,16 @@ std::string parseRegistryVersion(std::string_view queryOutput) {
     std::string_view rest = queryOutput.substr(at + marker.size());
     // CR LF and a lone CR end a line as LF does.
     rest = rest.substr(0, rest.find_first_of("\r\n"));
-    return std::string(trimmed(rest));
+    return std::string(os::asciiTrimmed(rest));
 }
 
 std::string parseVersionOutput(std::string_view output) {
     size_t pos = 0;
     while (pos < output.size()) {
-        const auto start = output.find_first_not_of(whitespace, pos);
+        const auto start = output.find_first_not_of(os::asciiSpaces, pos);
         if (start == std::string_view::npos)
             break;
-        auto end = output.find_first_of(whitespace, start);
+        auto end = output.find_first_of(os::asciiSpaces, start);
         if (end == std::string_view::npos)
             end = output.size();
         const std::string_view word = output.substr(start, end - start);
@@ -62,11 +54,12 @@ std::string driverFileName(const std::string& chromeVersion) {
     return chromeVersion.substr(0, chromeVersion.find('.')) + "_" + suffix;
 }
 
-std::string fetch_version() {
+std::string fetch_version(const std::string& chromeBinary) {
+    const std::string output = os::chromeVersionQueryOutput(os::pathFromUtf8(chromeBinary));
 #ifdef _WIN32
-    return parseRegistryVersion(os::chromeVersionQueryOutput());
+    return parseRegistryVersion(output);
 #else
-    return parseVersionOutput(os::chromeVersionQueryOutput());
+    return parseVersionOutput(output);
 #endif
 }
 

@@ -6,8 +6,9 @@
 namespace corvath::browser {
 
 // The installed Chrome's version, such as "120.0.6099.130"; empty text when
-// it cannot be found.
-std::string fetch_version();
+// it cannot be found. On Linux the version of `chromeBinary` (UTF-8) when it
+// is not empty; on Windows the registry's, whatever it is.
+std::string fetch_version(const std::string& chromeBinary);
 
 // The version from the registry query's output: the text after the last
 // "DisplayVersion    REG_SZ" marker up to the line end, trimmed. Empty when

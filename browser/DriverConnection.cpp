@@ -55,7 +55,7 @@ DriverConnection::DriverConnection(std::string baseUrl)
 DriverConnection::DriverConnection(std::string baseUrl, Timeouts timeouts)
     : baseUrl_(std::move(baseUrl)), curl_(std::make_unique<Curl>()) {
     if (curl_->handle == nullptr)
-        throw TransportError("cannot create an HTTP handle for the driver");
+        throw DriverTransportError("cannot create an HTTP handle for the driver");
     CURL* h = curl_->handle;
     curl_->headers = curl_slist_append(curl_->headers, "Content-Type: application/json");
     // curl would otherwise announce large bodies (a typed text, a script) with
@@ -115,7 +115,7 @@ nlohmann::json DriverConnection::send(Method method, const std::string& path,
     if (result != CURLE_OK) {
         const std::string detail =
             curl_->errorText[0] != '\0' ? curl_->errorText : curl_easy_strerror(result);
-        throw TransportError("cannot reach the driver at " + url + ": " + detail);
+        throw DriverTransportError("cannot reach the driver at " + url + ": " + detail);
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -141,8 +141,7 @@ std::vector<SelectOption> Element::selectByValue(const std::string& value) {
             return read;
         }
     }
-    throw NoSuchElementError("no such element",
-                             "the select has no option of value \"" + value + "\"");
+    throw NoSuchOption("the select has no option of value \"" + value + "\"");
 }
 
 } // namespace corvath::browser

@@ -60,8 +60,8 @@ class Element {
     // with its element, read in one round trip.
     std::vector<ListedOption> listOptions() const;
     // Reads every option's text and value, then chooses the first option
-    // whose value is `value` and returns what it read. NoSuchElementError
-    // when no option has that value.
+    // whose value is `value` and returns what it read. NoSuchOption when no
+    // option has that value.
     std::vector<SelectOption> selectByValue(const std::string& value);
 
   private:

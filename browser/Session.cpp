@@ -128,8 +128,8 @@ Element Session::waitForXPath(const std::string& xpath, std::chrono::millisecond
             return found.front();
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
-            throw TimeoutError("timeout", "no element at " + xpath + " after " +
-                                              std::to_string(timeout.count()) + " ms");
+            throw WaitDeadlineExpired("no element at " + xpath + " after " +
+                                      std::to_string(timeout.count()) + " ms");
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(pollInterval, deadline - now));
     }

@@ -31,7 +31,7 @@ class Session {
                                            const nlohmann::json& capabilities);
     // Opens a session on a driver this session then owns: quitting ends it.
     // A driver that has not answered New Session within `newSessionTimeout`
-    // fails with TransportError (and is ended).
+    // fails with DriverTransportError (and is ended).
     static std::shared_ptr<Session>
     create(ChromeDriverService driver, const nlohmann::json& capabilities,
            std::chrono::milliseconds newSessionTimeout = std::chrono::seconds(60));
@@ -71,8 +71,8 @@ class Session {
 
     Element findElement(const Locator& locator);
     std::vector<Element> findElements(const Locator& locator);
-    // Polls until an element matches the XPath; TimeoutError once `timeout` has
-    // passed. Each poll is itself paced by the implicit wait, so the failure
+    // Polls until an element matches the XPath; WaitDeadlineExpired once
+    // `timeout` has passed. Each poll is itself paced by the implicit wait, so the failure
     // may come up to one implicit wait after the deadline.
     Element waitForXPath(const std::string& xpath, std::chrono::milliseconds timeout,
                          std::chrono::milliseconds pollInterval = std::chrono::milliseconds(250));

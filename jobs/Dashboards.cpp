@@ -4,6 +4,7 @@
 #include "browser/Locator.h"
 #include "browser/Session.h"
 #include "jobs/DropDownChoice.h"
+#include "os/AsciiText.h"
 
 #include <array>
 #include <chrono>
@@ -117,7 +118,7 @@ bool checkQuarterExist(const RunContext& context) {
 }
 
 void selectFinancialYear(const RunContext& context) {
-    const std::string wanted = lowerCased(context.request.financial_year.value_or(""));
+    const std::string wanted = os::asciiLower(context.request.financial_year.value_or(""));
     std::string xpath = kFirstPlaceYear;
     for (;;) {
         try {
@@ -132,6 +133,11 @@ void selectFinancialYear(const RunContext& context) {
         } catch (const browser::NoSuchElementError&) {
             stopIfClosed(context);
             // The failed find has already waited; look in the form straight away.
+            xpath = kFormYear;
+        } catch (const browser::NoSuchOption&) {
+            // The option went between reading and choosing: taken, as ever, for
+            // the drop-down being elsewhere.
+            stopIfClosed(context);
             xpath = kFormYear;
         } catch (const browser::ClickInterceptedError&) {
             stopIfClosed(context);
@@ -148,14 +154,14 @@ void selectQuarter(const RunContext& context, const std::string& /*userType*/,
                    const std::string& period) {
     if (!checkQuarterExist(context))
         return;
-    const std::string month = lowerCased(period);
+    const std::string month = os::asciiLower(period);
     for (;;) {
         try {
             auto select = find(context, kQuarter);
             const auto options = readOptions(select);
             for (const auto& row : kQuarters) {
                 for (const auto& candidate : row.months) {
-                    if (lowerCased(candidate) != month)
+                    if (os::asciiLower(candidate) != month)
                         continue;
                     if (const auto value = valueShowing(options, row.label)) {
                         chooseValue(select, *value);
@@ -166,6 +172,9 @@ void selectQuarter(const RunContext& context, const std::string& /*userType*/,
             // The month's quarter is not offered: the run stops here, quietly.
             throw RunEnded();
         } catch (const browser::NoSuchElementError&) {
+            stopIfClosed(context);
+            return;
+        } catch (const browser::NoSuchOption&) {
             stopIfClosed(context);
             return;
         } catch (const browser::ClickInterceptedError&) {
@@ -188,6 +197,8 @@ void selectPeriod(const RunContext& context, const std::string& /*userType*/,
             chooseValue(select, *value);
     } catch (const browser::NoSuchElementError&) {
         stopIfClosed(context);
+    } catch (const browser::NoSuchOption&) {
+        stopIfClosed(context);
     } catch (const browser::ClickInterceptedError&) {
         stopIfClosed(context);
         context.pause(1);
@@ -201,7 +212,11 @@ void selectFileReturn(const RunContext& context, const std::string& userType,
                       const std::string& period) {
     try {
         context.driver->waitForXPath(kSearchWithQuarter, std::chrono::seconds(5));
+    } catch (const browser::WaitDeadlineExpired&) {
+        stopIfClosed(context);
+        context.status->print("Page not loaded yet");
     } catch (const browser::TimeoutError&) {
+        // The driver gave up on the page itself: not loaded either.
         stopIfClosed(context);
         context.status->print("Page not loaded yet");
     } catch (const std::exception&) {

@@ -2,9 +2,9 @@
 
 #include "jobs/Dashboards.h"
 #include "jobs/Drc3Run.h"
-#include "jobs/DropDownChoice.h"
 #include "jobs/Gstr1Run.h"
 #include "jobs/Gstr3bRun.h"
+#include "os/AsciiText.h"
 
 #include <functional>
 #include <string>
@@ -51,7 +51,7 @@ void reportInvalidJob(const RunContext& context) {
 } // namespace
 
 void start_task(const RunContext& context) {
-    const Job* job = jobFor(lowerCased(context.request.module_type));
+    const Job* job = jobFor(os::asciiLower(context.request.module_type));
     const StartPage startPage = job ? job->startPage : StartPage::None;
     if (startPage == StartPage::ReturnDashboard)
         getReturnDashboard(context);

@@ -1,28 +1,9 @@
 #include "jobs/DropDownChoice.h"
 
 #include "browser/Locator.h"
-
-#include <algorithm>
-#include <cctype>
+#include "os/AsciiText.h"
 
 namespace corvath::jobs {
-
-namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
-    const auto first = std::find_if_not(text.begin(), text.end(), isBlank);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), isBlank).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
-} // namespace
-
-std::string lowerCased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::vector<browser::SelectOption> readOptions(const browser::Element& select) {
     auto listed = select.listOptions();
@@ -32,15 +13,15 @@ std::vector<browser::SelectOption> readOptions(const browser::Element& select) {
         listed = select.listOptions();
     std::vector<browser::SelectOption> read;
     for (auto& option : listed)
-        read.push_back({trimmed(option.shown.text), std::move(option.shown.value)});
+        read.push_back({std::string(os::asciiTrimmed(option.shown.text)), std::move(option.shown.value)});
     return read;
 }
 
 std::optional<std::string> valueShowing(const std::vector<browser::SelectOption>& options,
                                         const std::string& wanted) {
-    const std::string key = lowerCased(wanted);
+    const std::string key = os::asciiLower(wanted);
     for (const auto& option : options) {
-        if (lowerCased(option.text) == key)
+        if (os::asciiLower(option.text) == key)
             return option.value;
     }
     return std::nullopt;

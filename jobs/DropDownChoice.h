@@ -24,6 +24,4 @@ std::optional<std::string> valueShowing(const std::vector<browser::SelectOption>
 // (they fill in the next drop-down).
 void chooseValue(browser::Element& select, const std::string& value);
 
-std::string lowerCased(std::string text);
-
 } // namespace corvath::jobs

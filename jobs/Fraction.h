@@ -39,9 +39,6 @@ class Fraction {
 
     // Whole part, cut toward zero.
     constexpr std::int64_t whole() const { return numerator_ / denominator_; }
-    constexpr double toDouble() const {
-        return static_cast<double>(numerator_) / static_cast<double>(denominator_);
-    }
 
   private:
     std::int64_t numerator_;

@@ -1,5 +1,7 @@
 #include "jobs/Periods.h"
 
+#include "os/AsciiText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -17,12 +19,6 @@ const std::array<std::string, 12> calendarMonths{"January",   "February", "March
                                                  "September", "October",  "November", "December"};
 
 namespace {
-
-std::string lowerCased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool allDigits(const std::string& text) {
     return !text.empty() &&
@@ -89,9 +85,9 @@ bool stillInFlight(const std::filesystem::path& file) {
 } // namespace
 
 std::optional<int> monthNumber(const std::string& month) {
-    const std::string wanted = lowerCased(month);
+    const std::string wanted = os::asciiLower(month);
     for (size_t i = 0; i < calendarMonths.size(); ++i) {
-        if (lowerCased(calendarMonths[i]) == wanted)
+        if (os::asciiLower(calendarMonths[i]) == wanted)
             return static_cast<int>(i) + 1;
     }
     return std::nullopt;

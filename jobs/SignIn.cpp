@@ -4,9 +4,7 @@
 #include "browser/Keys.h"
 #include "browser/Session.h"
 #include "jobs/Popups.h"
-
-#include <algorithm>
-#include <cctype>
+#include "os/AsciiText.h"
 
 namespace corvath::jobs {
 
@@ -20,12 +18,6 @@ constexpr const char* kCredentialsRejectedText =
     "Invalid Username and Password. Please configure the config file.";
 constexpr const char* kPasswordExpiredText =
     "Your password has been expired. Kindly change your password.";
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 void endProgram(const RunContext& context, const std::string& text) {
     context.status->processing(text);
@@ -72,7 +64,7 @@ bool handledCredentialsRejection(const RunContext& context) {
 } // namespace
 
 std::string outcomePageAddress(const std::string& servicesHost, const std::string& path) {
-    std::string host = lowerCase(servicesHost);
+    std::string host = os::asciiLower(servicesHost);
     const std::string defaultPort = ":443";
     if (host.size() > defaultPort.size() &&
         host.compare(host.size() - defaultPort.size(), defaultPort.size(), defaultPort) == 0)

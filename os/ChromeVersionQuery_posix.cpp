@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,9 +22,9 @@ namespace corvath::os {
 
 namespace {
 
-std::optional<std::filesystem::path> chromeExecutable() {
-    if (const char* configured = std::getenv("CHROME_BINARY"); configured && *configured)
-        return std::filesystem::path(configured);
+std::optional<std::filesystem::path> chromeExecutable(const std::filesystem::path& configured) {
+    if (!configured.empty())
+        return configured;
     for (const char* name :
          {"chromium", "google-chrome", "google-chrome-stable", "chromium-browser"})
         if (auto found = findOnPath(name))
@@ -110,8 +109,8 @@ std::string outputOf(const std::filesystem::path& program, const std::vector<std
 
 } // namespace
 
-std::string chromeVersionQueryOutput() {
-    const auto executable = chromeExecutable();
+std::string chromeVersionQueryOutput(const std::filesystem::path& chromeBinary) {
+    const auto executable = chromeExecutable(chromeBinary);
     if (!executable)
         return {};
     return outputOf(*executable, {"--version"}, std::chrono::seconds(10));

@@ -39,7 +39,7 @@ std::wstring commandShell() {
 
 } // namespace
 
-std::string chromeVersionQueryOutput() {
+std::string chromeVersionQueryOutput(const std::filesystem::path& /*chromeBinary*/) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     Handle readEnd;
     Handle writeEnd;

@@ -26,7 +26,7 @@ class FilesInFlight;
 //   that does not exist, or a member that the portal sent as null.
 // - A parameter of type `Param` that holds no value is left out of the query
 //   (or sent as null in a POST body). String literals convert to `Param`.
-// - A request that cannot be completed throws TransportError; a reply that is
+// - A request that cannot be completed throws PortalTransportError; a reply that is
 //   not JSON, or lacks a member the operation reads, throws ReplyError. The
 //   few operations that answer otherwise say so.
 // - The HTTP status of a reply is not looked at; the body decides.
@@ -114,7 +114,7 @@ class API {
     // nothing. The file appears under its name only once the whole body has
     // arrived; an earlier file of that name stays as it was when the request
     // fails: DocumentRefused when the portal answers with a status outside
-    // 2xx (its error body is never taken for the document), TransportError
+    // 2xx (its error body is never taken for the document), PortalTransportError
     // when the connection fails or breaks, std::filesystem::filesystem_error
     // when the file cannot be written, WritingStopped when the program closed
     // in the middle.

@@ -48,9 +48,9 @@ curl_slist* appendLine(curl_slist* list, const std::string& line) {
 
 void check(CURLcode code, const char* what) {
     if (code != CURLE_OK) {
-        throw TransportError(TransportError::Kind::Other, code,
-                             std::string("cannot set up the HTTP client (") + what +
-                                 "): " + curl_easy_strerror(code));
+        throw PortalTransportError(PortalTransportError::Kind::Other, code,
+                                   std::string("cannot set up the HTTP client (") + what +
+                                       "): " + curl_easy_strerror(code));
     }
 }
 
@@ -59,8 +59,8 @@ void check(CURLcode code, const char* what) {
 CurlSession::CurlSession(const std::vector<std::string>& headerLines, const std::string& caFile)
     : handle_(curl_easy_init()), errorBuffer_(new char[CURL_ERROR_SIZE]()) {
     if (!handle_) {
-        throw TransportError(TransportError::Kind::Other, CURLE_FAILED_INIT,
-                             "cannot create a libcurl handle");
+        throw PortalTransportError(PortalTransportError::Kind::Other, CURLE_FAILED_INIT,
+                                   "cannot create a libcurl handle");
     }
     curl_slist* getList = nullptr;
     for (const auto& line : headerLines) {

@@ -39,7 +39,7 @@ class CurlSession {
     CurlSession(const CurlSession&) = delete;
     CurlSession& operator=(const CurlSession&) = delete;
 
-    // The decoded body of a GET; throws TransportError. A body that grows
+    // The decoded body of a GET; throws PortalTransportError. A body that grows
     // beyond `maxBodyBytes` ends the transfer with a TooLarge ReplyError.
     std::string get(const std::string& url, std::size_t maxBodyBytes = SIZE_MAX);
     // The decoded body of a POST of `jsonBody` as application/json.
@@ -47,7 +47,7 @@ class CurlSession {
                      std::size_t maxBodyBytes = SIZE_MAX);
     // A GET whose decoded body goes to `sink` in pieces of at most
     // `pieceSize` bytes, as it arrives; nothing is gathered in memory beyond
-    // libcurl's 16 KiB receive buffer. Fails with a BrokenBody TransportError
+    // libcurl's 16 KiB receive buffer. Fails with a BrokenBody PortalTransportError
     // when fewer bytes arrived than the reply announced.
     void stream(const std::string& url, const BodySink& sink, std::size_t pieceSize);
     // The HTTP status of the reply being received (callable from a sink, once

@@ -2,11 +2,12 @@
 
 namespace corvath::portal {
 
-TransportError::TransportError(Kind kind, CURLcode code, const std::string& what)
+PortalTransportError::PortalTransportError(Kind kind, CURLcode code, const std::string& what)
     : PortalError(what), kind_(kind), code_(code) {}
 
-TransportError transportErrorFor(CURLcode code, std::string_view detail, std::string_view url) {
-    using Kind = TransportError::Kind;
+PortalTransportError transportErrorFor(CURLcode code, std::string_view detail,
+                                       std::string_view url) {
+    using Kind = PortalTransportError::Kind;
     Kind kind = Kind::Other;
     const char* label = "request failed";
     switch (code) {
@@ -66,7 +67,7 @@ TransportError transportErrorFor(CURLcode code, std::string_view detail, std::st
     std::string what =
         std::string(label) + " (" + std::string(url.substr(0, url.find('?'))) + "): ";
     what += detail.empty() ? curl_easy_strerror(code) : std::string(detail);
-    return TransportError(kind, code, what);
+    return PortalTransportError(kind, code, what);
 }
 
 ReplyError::ReplyError(Kind kind, const std::string& what, std::string bodyExcerpt)

@@ -16,7 +16,7 @@ class PortalError : public std::runtime_error {
 };
 
 // The request could not be completed: nothing usable came back.
-class TransportError : public PortalError {
+class PortalTransportError : public PortalError {
   public:
     enum class Kind {
         ConnectionFailed, // name not resolved, refused, unreachable
@@ -29,7 +29,7 @@ class TransportError : public PortalError {
         Other,
     };
 
-    TransportError(Kind kind, CURLcode code, const std::string& what);
+    PortalTransportError(Kind kind, CURLcode code, const std::string& what);
 
     Kind kind() const { return kind_; }
     CURLcode code() const { return code_; }
@@ -41,7 +41,8 @@ class TransportError : public PortalError {
 
 // Builds the error for a failed transfer; `detail` is libcurl's error buffer
 // (may be empty) and `url` names the request in the message.
-TransportError transportErrorFor(CURLcode code, std::string_view detail, std::string_view url);
+PortalTransportError transportErrorFor(CURLcode code, std::string_view detail,
+                                       std::string_view url);
 
 // An answer came, but not the one the operation can read.
 class ReplyError : public PortalError {

@@ -1,21 +1,12 @@
 #include "portal/PortalHosts.h"
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace corvath::portal {
 
 namespace {
 
-std::string environmentOr(const char* name, std::string fallback) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') {
-        return fallback;
-    }
-    return value;
-}
-
-[[noreturn]] void refuse(const char* name, const std::string& host, const std::string& why) {
+[[noreturn]] void refuse(const std::string& name, const std::string& host, const std::string& why) {
     std::string shown;
     for (char c : host) {
         const auto u = static_cast<unsigned char>(c);
@@ -26,7 +17,7 @@ std::string environmentOr(const char* name, std::string fallback) {
             shown += c;
         }
     }
-    throw BadHostSetting(std::string("The setting ") + name + " has the value \"" + shown +
+    throw BadHostSetting("The setting " + name + " has the value \"" + shown +
                          "\", which is not a host name with an optional port: " + why + ".");
 }
 
@@ -38,7 +29,9 @@ bool isPort(const std::string& text) {
     return port >= 1 && port <= 65535;
 }
 
-std::string checkedHost(const char* name, std::string host) {
+} // namespace
+
+std::string checkedHost(const std::string& name, const std::string& host) {
     for (char c : host) {
         const auto u = static_cast<unsigned char>(c);
         if (u <= 0x20 || u == 0x7F)
@@ -79,19 +72,6 @@ std::string checkedHost(const char* name, std::string host) {
     if (hostName.empty())
         refuse(name, host, "the host name is missing");
     return host;
-}
-
-} // namespace
-
-PortalHosts PortalHosts::fromEnvironment() {
-    PortalHosts hosts;
-    hosts.services =
-        checkedHost("PORTAL_SERVICES_HOST", environmentOr("PORTAL_SERVICES_HOST", hosts.services));
-    hosts.returns =
-        checkedHost("PORTAL_RETURNS_HOST", environmentOr("PORTAL_RETURNS_HOST", hosts.returns));
-    hosts.gstr2b = checkedHost("GSTR2B_HOST", environmentOr("GSTR2B_HOST", hosts.gstr2b));
-    hosts.caFile = environmentOr("PORTAL_CA_FILE", "");
-    return hosts;
 }
 
 } // namespace corvath::portal

@@ -13,24 +13,23 @@ class BadHostSetting : public std::invalid_argument {
 };
 
 // Where the portal lives. Each host is "name" or "name:port" without a
-// scheme; every request goes over https. Tests and the demo point these at
-// the local stand-in of the portal.
+// scheme; every request goes over https. The program fills these in from its
+// settings (with the real portal's hosts as defaults); tests and the demo
+// point them at the local stand-in of the portal.
 struct PortalHosts {
-    std::string services = "services.gst.gov.in";
-    std::string returns = "return.gst.gov.in";
-    std::string gstr2b = "gstr2b.gst.gov.in";
+    std::string services;
+    std::string returns;
+    std::string gstr2b;
     // A PEM bundle of trusted roots; empty means the system's trust store.
     std::string caFile;
-
-    // From PORTAL_SERVICES_HOST, PORTAL_RETURNS_HOST, GSTR2B_HOST and
-    // PORTAL_CA_FILE; an unset or empty variable keeps the default. Throws
-    // BadHostSetting for a host value that is not a bare host[:port]: blanks,
-    // quotes, a scheme, a path or user info, a port that is not a number from
-    // 1 to 65535.
-    static PortalHosts fromEnvironment();
 
     // "https://" followed by the host.
     static std::string origin(const std::string& host) { return "https://" + host; }
 };
+
+// The host when it is a bare host[:port]. BadHostSetting, naming settingName
+// and showing the value, for blanks, quotes, a scheme, a path or user info, or
+// a port that is not a number from 1 to 65535.
+std::string checkedHost(const std::string& settingName, const std::string& host);
 
 } // namespace corvath::portal

@@ -1,7 +1,8 @@
 // Bad input the operator has to put right ends the program at start with an
 // "Error" box that says what and why: a login file that cannot be read as
 // text, a module type that would leave the data folder, a profile folder
-// that cannot be written as UTF-8, no ChromeDriver that works.
+// that cannot be written as UTF-8, no ChromeDriver that works, a portal host
+// setting that is not a bare host.
 
 #include "TempFolder.h"
 #include "app/GUI.h"
@@ -37,17 +38,16 @@ Outcome runProgram(const std::filesystem::path& profileFolder, bool realLaunch) 
     context.settings.chromeDriverPath = profileFolder / "no-driver-here";
     context.out = &out;
     context.fetchVersion = [] { return std::string("120.0.6099.130"); };
-    context.startBrowser = [&outcome, realLaunch](const BrowserStart& start,
-                                                  browser::LaunchGuard& guard) {
-        ++outcome.browserStarts;
-        if (!realLaunch)
-            throw browser::LaunchCancelled();
-        browser::LaunchOptions options;
-        options.downloadFolder = start.downloadFolder;
-        options.chromeBinary = "/nowhere/chrome"; // a driver on PATH must not open a browser
-        options.diagnostics = [](const std::string&) {};
-        return browser::launchBrowser(start.chromeDriverPath, start.chromeVersion, options, guard);
-    };
+    context.startBrowser =
+        [&outcome, realLaunch](const std::filesystem::path& driverPath, const std::string& version,
+                               browser::LaunchOptions options, browser::LaunchGuard& guard) {
+            ++outcome.browserStarts;
+            if (!realLaunch)
+                throw browser::LaunchCancelled();
+            options.chromeBinary = "/nowhere/chrome"; // a driver on PATH must not open a browser
+            options.diagnostics = [](const std::string&) {};
+            return browser::launchBrowser(driverPath, version, options, guard);
+        };
     GUI* running = nullptr;
     context.whenWindowReady = [&running](GUI& gui) { running = &gui; };
     context.showErrorBox = [&outcome, &running](QWidget*, const QString& text) {
@@ -102,6 +102,37 @@ TEST(GuiInputErrors, NoWorkingDriverIsOneMessageInTheStatusAndTheBox) {
     EXPECT_NE(text.find("Chrome version found: 120.0.6099.130"), std::string::npos) << text;
     EXPECT_NE(text.find("120_chromedriver"), std::string::npos) << text;
     EXPECT_EQ(outcome.processingText, text);
+}
+
+TEST(GuiInputErrors, EachPortalHostSettingIsCheckedUnderItsOwnName) {
+    Settings settings;
+    settings.portalServicesHost = "127.0.0.1:4431";
+    settings.portalReturnsHost = "localhost:4432";
+    settings.gstr2bHost = "[::1]:4433";
+    settings.portalCaFile = "state/ca.pem";
+    const auto hosts = checkedPortalHosts(settings);
+    EXPECT_EQ(hosts.services, "127.0.0.1:4431");
+    EXPECT_EQ(hosts.returns, "localhost:4432");
+    EXPECT_EQ(hosts.gstr2b, "[::1]:4433");
+    EXPECT_EQ(hosts.caFile, "state/ca.pem");
+
+    const struct {
+        std::string Settings::*host;
+        const char* name;
+    } cases[] = {{&Settings::portalServicesHost, "PORTAL_SERVICES_HOST"},
+                 {&Settings::portalReturnsHost, "PORTAL_RETURNS_HOST"},
+                 {&Settings::gstr2bHost, "GSTR2B_HOST"}};
+    for (const auto& c : cases) {
+        Settings bad = settings;
+        bad.*c.host = "https://elsewhere.example";
+        try {
+            checkedPortalHosts(bad);
+            ADD_FAILURE() << "accepted a scheme in " << c.name;
+        } catch (const portal::BadHostSetting& failure) {
+            EXPECT_NE(std::string(failure.what()).find(c.name), std::string::npos)
+                << failure.what();
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "TempFolder.h"
 #include "app/GUI.h"
 #include "app/MainWindow.h"
+#include "app/SettingsKeys.h"
 #include "browser/Session.h"
 
 #include <QTimer>
@@ -29,10 +30,11 @@ AppContext realContext(const TempFolder& profile, std::ostream& out) {
                                 "--no-first-run",
                                 "--disable-gpu",
                                 "--disable-dev-shm-usage"};
-    portal::PortalHosts hosts;
     // Nothing listens there: the browser starts, the first page fails to load.
-    hosts.services = "127.0.0.1:9";
-    auto context = AppContext::standard(FileLocations(profile.path()), settings, hosts);
+    settings.portalServicesHost = "127.0.0.1:9";
+    settings.portalReturnsHost = settingKeys::portalReturnsHost.defaultValue;
+    settings.gstr2bHost = settingKeys::gstr2bHost.defaultValue;
+    auto context = AppContext::standard(FileLocations(profile.path()), settings);
     context.out = &out;
     context.showErrorBox = [](QWidget*, const QString&) {};
     return context;

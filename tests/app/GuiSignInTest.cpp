@@ -58,10 +58,9 @@ struct SignInBench {
         AppContext context(FileLocations(profile.path()), Settings{}, hosts);
         context.out = &out;
         context.fetchVersion = [] { return std::string(); };
-        context.startBrowser = [this](const BrowserStart& start, browser::LaunchGuard& guard) {
-            browser::LaunchOptions options;
+        context.startBrowser = [this](const std::filesystem::path&, const std::string&,
+                                      browser::LaunchOptions options, browser::LaunchGuard& guard) {
             options.headless = true;
-            options.downloadFolder = start.downloadFolder;
             options.extraArgs = home.chromeArguments();
             options.driverEnvironment = home.environment();
             return browser::launchBrowserFrom({CHROMEDRIVER_EXECUTABLE}, options, guard);

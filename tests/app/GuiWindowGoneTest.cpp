@@ -30,7 +30,8 @@ TEST(GuiWindowGone, ADestroyedWindowEndsTheProgramAndTheBrowserStart) {
     context.showErrorBox = [](QWidget*, const QString&) {};
     std::atomic<bool> starting{false};
     std::atomic<bool> cancelled{false};
-    context.startBrowser = [&](const BrowserStart&, browser::LaunchGuard& guard) {
+    context.startBrowser = [&](const std::filesystem::path&, const std::string&,
+                               const browser::LaunchOptions&, browser::LaunchGuard& guard) {
         starting = true;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!guard.cancelled() && std::chrono::steady_clock::now() < deadline)

@@ -2,6 +2,7 @@
 #include "app/GUI.h"
 #include "app/MainWindow.h"
 #include "app/WindowLayout.h"
+#include "browser/BrowserLaunch.h"
 #include "browser/LaunchGuard.h"
 
 #include <QApplication>
@@ -28,11 +29,16 @@ namespace {
 struct PendingBrowserStart {
     std::atomic<int> calls{0};
     std::atomic<bool> sawCancel{false};
-    BrowserStart request;
+    std::filesystem::path chromeDriverPath;
+    std::string chromeVersion;
+    browser::LaunchOptions request;
 
     BrowserStarter starter() {
-        return [this](const BrowserStart& start, browser::LaunchGuard& guard) {
-            request = start;
+        return [this](const std::filesystem::path& driverPath, const std::string& version,
+                      const browser::LaunchOptions& options, browser::LaunchGuard& guard) {
+            chromeDriverPath = driverPath;
+            chromeVersion = version;
+            request = options;
             ++calls;
             while (!guard.cancelled())
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -163,8 +169,8 @@ TEST(MainWindow, StatusDisplayHasItsTitleGeometryFontsAndPlaces) {
     EXPECT_TRUE(harness.browser.sawCancel);
     EXPECT_EQ(harness.browser.request.downloadFolder,
               harness.profile.path() / "Torvane" / "GSTR3B_PDF");
-    EXPECT_TRUE(std::filesystem::is_directory(harness.browser.request.downloadFolder));
-    EXPECT_EQ(harness.browser.request.chromeVersion, "120.0.6099.130");
+    EXPECT_EQ(harness.browser.chromeDriverPath, "/nowhere/chromedriver");
+    EXPECT_EQ(harness.browser.chromeVersion, "120.0.6099.130");
     EXPECT_TRUE(harness.browser.request.headless);
     EXPECT_EQ(harness.browser.request.extraArgs, std::vector<std::string>{"--no-sandbox"});
 }

@@ -3,13 +3,18 @@
 #include "app/FileLocations.h"
 #include "app/InputError.h"
 #include "app/SettingsFile.h"
+#include "app/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -132,6 +137,82 @@ TEST(SettingsFile, MissingFileLoadsNothing) {
     EXPECT_NO_THROW(loadSettingsFile(folder.path() / "config.env"));
 }
 
+// Each key with the field of Settings it fills.
+const struct {
+    const SettingKey& key;
+    std::function<std::string(const Settings&)> field;
+} keyFields[] = {
+    {settingKeys::chromeDriverPath, [](const Settings& s) { return s.chromeDriverPath.string(); }},
+    {settingKeys::debugHeadless, [](const Settings& s) { return s.debugHeadless; }},
+    {settingKeys::chromeExtraArgs,
+     [](const Settings& s) { return s.chromeExtraArgs.empty() ? "" : s.chromeExtraArgs.front(); }},
+    {settingKeys::chromeBinary, [](const Settings& s) { return s.chromeBinary; }},
+    {settingKeys::portalServicesHost, [](const Settings& s) { return s.portalServicesHost; }},
+    {settingKeys::portalReturnsHost, [](const Settings& s) { return s.portalReturnsHost; }},
+    {settingKeys::gstr2bHost, [](const Settings& s) { return s.gstr2bHost; }},
+    {settingKeys::portalCaFile, [](const Settings& s) { return s.portalCaFile; }},
+};
+
+TEST(Settings, EveryKeyIsReadUnderItsNameAndAnUnsetOrEmptyOneTakesItsDefault) {
+    ASSERT_EQ(std::size(keyFields), allSettingKeys.size());
+    for (const auto& [key, field] : keyFields) {
+        SCOPED_TRACE(std::string(key.name));
+        ScopedEnvironment environment;
+        environment.set(std::string(key.name), "/configured/value");
+        EXPECT_EQ(field(Settings::fromEnvironment("/opt/corvath/bin")), "/configured/value");
+        if (key.defaultValue.empty())
+            continue; // worked out at start; the cases below cover those
+        for (const std::optional<std::string>& unsetOrEmpty :
+             {std::optional<std::string>(), std::optional<std::string>("")}) {
+            environment.set(std::string(key.name), unsetOrEmpty);
+            EXPECT_EQ(field(Settings::fromEnvironment("/opt/corvath/bin")), key.defaultValue);
+        }
+    }
+}
+
+// The README's table of settings: one row per key, `NAME` | meaning | default.
+std::vector<std::array<std::string, 3>> readmeSettingsTable() {
+    std::ifstream readme(CORVATH_README);
+    std::vector<std::array<std::string, 3>> rows;
+    std::string line;
+    bool inTable = false;
+    while (std::getline(readme, line)) {
+        if (line.rfind("| Key | Meaning | Default |", 0) == 0) {
+            inTable = true;
+            std::getline(readme, line); // the |---| line
+            continue;
+        }
+        if (!inTable)
+            continue;
+        if (line.empty() || line.front() != '|')
+            break;
+        std::array<std::string, 3> cells;
+        std::size_t at = 1;
+        for (auto& cell : cells) {
+            const auto end = line.find(" |", at);
+            cell = line.substr(at + 1, end - at - 1);
+            at = end + 2;
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+TEST(Settings, TheReadmeTableListsEveryKeyWithTheCodesMeaningAndDefault) {
+    const auto rows = readmeSettingsTable();
+    ASSERT_EQ(rows.size(), allSettingKeys.size()) << "rows in the README's settings table";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const SettingKey& key = allSettingKeys[i];
+        const auto& [name, meaning, shownDefault] = rows[i];
+        EXPECT_EQ(name, "`" + std::string(key.name) + "`") << "row " << i + 1;
+        EXPECT_EQ(meaning, key.meaning) << key.name;
+        const std::string expectedDefault = key.defaultValue.empty()
+                                                ? std::string(key.defaultInWords)
+                                                : "`" + std::string(key.defaultValue) + "`";
+        EXPECT_EQ(shownDefault, expectedDefault) << key.name;
+    }
+}
+
 struct HeadlessCase {
     std::optional<std::string> value;
     bool headless;
@@ -187,6 +268,7 @@ TEST(FileLocations, ProfileFolderFallsBackToHomeOnLinux) {
               std::filesystem::path("/profiles/a/Torvane/DRC3_PDF"));
     EXPECT_EQ(locations->downloadFolder("gstr3b"),
               std::filesystem::path("/profiles/a/Torvane/GSTR3B_PDF"));
+    EXPECT_EQ(locations->drc03Folder(), std::filesystem::path("/profiles/a/Torvane/DRC03_PDF"));
 
     environment.set("USERPROFILE", std::nullopt);
     environment.set("HOME", std::nullopt);

@@ -33,7 +33,7 @@ void servePlainPage(LocalWebServer& web) {
 TEST(BrowserLaunchTest, FallsBackToTheFixedFolderWhenTheConfiguredDriverFails) {
     BrowserHome home;
     TempDir fixedFolder("corvath-drivers");
-    const std::string version = fetch_version();
+    const std::string version = fetch_version("");
     ASSERT_FALSE(version.empty());
     std::filesystem::create_symlink(chromeDriverExecutable(),
                                     fixedFolder.path() / driverFileName(version));
@@ -317,6 +317,8 @@ TEST(BrowserLaunchTest, ADownloadFolderWithANonAsciiNameGetsTheDownloads) {
     options.downloadFolder = home.downloads() / "Überträge ठीक";
     LaunchGuard guard;
     auto session = launchBrowserFrom({chromeDriverExecutable()}, options, guard);
+    // The launch makes the folder: nothing else on the way to Chrome does.
+    EXPECT_TRUE(std::filesystem::is_directory(options.downloadFolder));
     session->navigate(web.url("/report"));
     const auto file = options.downloadFolder / "report.pdf";
     const auto deadline = std::chrono::steady_clock::now() + 20s;

@@ -50,7 +50,7 @@ TEST(ChromeVersionTest, VersionOutput) {
 }
 
 TEST(ChromeVersionTest, InstalledBrowserVersionHasTheDottedForm) {
-    const std::string version = fetch_version();
+    const std::string version = fetch_version("");
     ASSERT_FALSE(version.empty());
     EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
     EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 3) << version;

@@ -154,7 +154,7 @@ TEST(DriverConnectionTest, TransportAndProtocolFailuresAreKeptApart) {
 
     const unsigned short closedPort = corvath::os::findFreeLoopbackPort();
     DriverConnection nowhere("http://127.0.0.1:" + std::to_string(closedPort));
-    EXPECT_THROW(nowhere.get("/status"), TransportError);
+    EXPECT_THROW(nowhere.get("/status"), DriverTransportError);
 }
 
 } // namespace

@@ -90,9 +90,6 @@ TEST_F(WebDriverTest, EachFailureKindComesFromTheDriversOwnError) {
              gone.text();
          },
          WebDriverError::Kind::StaleElement},
-        {"presence wait that expires",
-         [](Session& s) { s.waitForXPath("//div[@id='never']", 300ms); },
-         WebDriverError::Kind::Timeout},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,6 +105,29 @@ TEST_F(WebDriverTest, EachFailureKindComesFromTheDriversOwnError) {
     EXPECT_THROW(session().findElement(Locator::css("#nothing")), NoSuchElementError);
     // The click that was intercepted did not reach the button.
     EXPECT_EQ(session().executeScript("return document.title;"), "fixture");
+}
+
+// What the client finds out by itself never poses as a driver reply: a step
+// that catches the driver's kinds must not take these for one of them.
+TEST_F(WebDriverTest, TheClientsOwnFailuresAreNoWebDriverErrors) {
+    session().navigate(url("/"));
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"presence wait that expires", [] { session().waitForXPath("//div[@id='never']", 300ms); }},
+        {"select without the option asked for",
+         [] { session().findElement(Locator::id("months")).selectByValue("13"); }},
+    };
+    for (const auto& [what, action] : cases) {
+        SCOPED_TRACE(what);
+        try {
+            action();
+            ADD_FAILURE() << "no failure";
+        } catch (const WebDriverError& e) {
+            ADD_FAILURE() << "a driver error of kind " << static_cast<int>(e.kind()) << ": "
+                          << e.what();
+        } catch (const BrowserError&) {
+        }
+    }
+    EXPECT_THROW(session().waitForXPath("//div[@id='never']", 300ms), WaitDeadlineExpired);
 }
 
 TEST_F(WebDriverTest, EveryLocatorKindFindsItsElementLiterally) {
@@ -196,7 +216,7 @@ TEST_F(WebDriverTest, SelectByValueReadsEveryOptionAndChoosesOne) {
     EXPECT_EQ(options[3].value, "June");
     EXPECT_EQ(months.property("value"), "05");
 
-    EXPECT_THROW(months.selectByValue("13"), NoSuchElementError);
+    EXPECT_THROW(months.selectByValue("13"), NoSuchOption);
     EXPECT_EQ(months.property("value"), "05");
 }
 

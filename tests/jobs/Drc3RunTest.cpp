@@ -148,7 +148,7 @@ TEST_F(Drc3RunTest, AFailedRequestKeepsTheEarlierCopyAndALaterGoodOneReplacesIt)
                              {{"raw", longBody}, {"drop_after", 1000}}}}}}};
     useScenario(scenario);
 
-    EXPECT_THROW(jobs::startDRC3(context), portal::TransportError);
+    EXPECT_THROW(jobs::startDRC3(context), portal::PortalTransportError);
     EXPECT_TRUE(status.has("print: not downloaded \"D1\": the portal answered HTTP 500"));
     EXPECT_EQ(fileText(documentFolder() / "D1.pdf"), "%PDF new D1");
     EXPECT_EQ(fileText(documentFolder() / "D2.pdf"), "old D2");

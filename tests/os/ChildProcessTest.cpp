@@ -147,11 +147,11 @@ TEST(ChromeVersionQueryTest, RunsTheConfiguredBrowserWithVersionFlag) {
         script << "#!/bin/sh\necho \"Fake Browser 1.2.3 args:$*\"\necho noise >&2\n";
     }
     std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
-    ::setenv("CHROME_BINARY", fake.c_str(), 1);
-    const std::string output = corvath::os::chromeVersionQueryOutput();
+    // The environment must not decide: the configured path is passed in.
     ::setenv("CHROME_BINARY", (folder.path() / "missing").c_str(), 1);
-    const std::string missing = corvath::os::chromeVersionQueryOutput();
+    const std::string output = corvath::os::chromeVersionQueryOutput(fake);
     ::unsetenv("CHROME_BINARY");
+    const std::string missing = corvath::os::chromeVersionQueryOutput(folder.path() / "missing");
 
     EXPECT_EQ(output, "Fake Browser 1.2.3 args:--version\n");
     EXPECT_EQ(missing, "");

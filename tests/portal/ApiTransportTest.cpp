@@ -32,10 +32,10 @@ int closedPort() {
     return ntohs(address.sin_port);
 }
 
-TransportError::Kind failureKindOf(const std::function<void()>& call) {
+PortalTransportError::Kind failureKindOf(const std::function<void()>& call) {
     try {
         call();
-    } catch (const TransportError& error) {
+    } catch (const PortalTransportError& error) {
         return error.kind();
     }
     throw std::runtime_error("the call did not fail");
@@ -49,7 +49,8 @@ TEST_F(ApiTransport, NoListenerIsAConnectionFailure) {
     auto h = hosts();
     h.returns = "127.0.0.1:" + std::to_string(closedPort());
     API api(sessionCookies(), h, data.path());
-    EXPECT_EQ(failureKindOf([&] { api.getUserDetails(); }), TransportError::Kind::ConnectionFailed);
+    EXPECT_EQ(failureKindOf([&] { api.getUserDetails(); }),
+              PortalTransportError::Kind::ConnectionFailed);
     // The drop-down swallows it, as it swallows every failure.
     EXPECT_TRUE(api.getDropDown().is_null());
 }
@@ -63,9 +64,10 @@ TEST_F(ApiTransport, ACertificateOutsideTheTrustedRootsIsRefusedBeforeAnyRequest
         h.caFile = caFile;
         API api(sessionCookies(), h, data.path());
         useScenario(json::object());
-        EXPECT_EQ(failureKindOf([&] { api.getUserDetails(); }), TransportError::Kind::TlsFailure);
+        EXPECT_EQ(failureKindOf([&] { api.getUserDetails(); }),
+                  PortalTransportError::Kind::TlsFailure);
         EXPECT_EQ(failureKindOf([&] { api.getDRC_document("AD1", "D1", std::nullopt, "n"); }),
-                  TransportError::Kind::TlsFailure);
+                  PortalTransportError::Kind::TlsFailure);
         EXPECT_TRUE(journal().empty());
     }
     EXPECT_EQ(namesIn(data.path()), std::vector<std::string>{"other-ca.pem"});
@@ -107,7 +109,7 @@ TEST_F(ApiTransport, AReplyCutShortIsABrokenBodyAndTheNextRequestStillWorks) {
         SCOPED_TRACE(reply.dump().substr(0, 60));
         scriptReplies("/returns/auth/api/gstr3b/summary", json::array({reply}));
         EXPECT_EQ(failureKindOf([&] { api->getSummary("042023"); }),
-                  TransportError::Kind::BrokenBody);
+                  PortalTransportError::Kind::BrokenBody);
         scriptReplies("/returns/auth/api/gstr3b/summary", json::array({{{"body", body}}}));
         EXPECT_EQ(api->getSummary("042023"), body.at("data"));
     }

@@ -121,8 +121,8 @@ TEST_F(DocumentDownload, ABrokenConnectionLeavesNoPartialFileAndKeepsTheEarlierC
         try {
             api->getDRC_document("AD1", std::string(id), std::nullopt, "n");
             ADD_FAILURE() << "no failure";
-        } catch (const TransportError& error) {
-            EXPECT_EQ(error.kind(), TransportError::Kind::BrokenBody) << error.what();
+        } catch (const PortalTransportError& error) {
+            EXPECT_EQ(error.kind(), PortalTransportError::Kind::BrokenBody) << error.what();
         }
         EXPECT_EQ(fileText(folder / "kept.pdf"), "the earlier complete copy");
         EXPECT_EQ(namesIn(folder), std::vector<std::string>{"kept.pdf"});
