@@ -30,6 +30,10 @@ std::filesystem::path FileLocations::downloadFolder(const std::string& moduleTyp
     return dataFolder_ / (toUpper(moduleType) + "_PDF");
 }
 
+std::filesystem::path FileLocations::drc03DocumentFolder() const {
+    return dataFolder_ / "DRC03_PDF";
+}
+
 namespace {
 const char* moduleTypeFault(const std::string& moduleType) {
     if (moduleType.find_first_of("/\\") != std::string::npos)
