@@ -265,13 +265,9 @@ std::optional<DashboardView> openDashboard(const PageContext& context,
     return view;
 }
 
-void returnDashboard(const PageContext& context, const httplib::Request& request,
+void returnDashboard(const DashboardView& view, const httplib::Request& request,
                      httplib::Response& response) {
-    const auto view = openDashboard(context, request, response);
-    if (!view) {
-        return;
-    }
-    const auto& [scenario, settings, years, services, returns] = *view;
+    const auto& [scenario, settings, years, services, returns] = view;
 
     const std::string fin = request.get_param_value("fin");
     const std::string qtr = request.get_param_value("qtr");
@@ -365,13 +361,9 @@ function searchAnnual() {
 }
 )~";
 
-void annualReturnDashboard(const PageContext& context, const httplib::Request& request,
+void annualReturnDashboard(const DashboardView& view, const httplib::Request& request,
                            httplib::Response& response) {
-    const auto view = openDashboard(context, request, response);
-    if (!view) {
-        return;
-    }
-    const auto& [scenario, settings, years, services, returns] = *view;
+    const auto& [scenario, settings, years, services, returns] = view;
     const std::string fin = request.get_param_value("fin");
 
     std::string results = "<div id=\"results\"></div>";
@@ -407,14 +399,17 @@ void annualReturnDashboard(const PageContext& context, const httplib::Request& r
 } // namespace
 
 void registerDashboardPages(httplib::Server& returns, const PageContext& context) {
-    returns.Get("/returns/auth/dashboard",
-                [context](const httplib::Request& request, httplib::Response& response) {
-                    returnDashboard(context, request, response);
-                });
-    returns.Get("/returns2/auth/annualreturn",
-                [context](const httplib::Request& request, httplib::Response& response) {
-                    annualReturnDashboard(context, request, response);
-                });
+    using Page = void (*)(const DashboardView&, const httplib::Request&, httplib::Response&);
+    const auto serve = [&returns, &context](const char* path, Page page) {
+        returns.Get(path,
+                    [context, page](const httplib::Request& request, httplib::Response& response) {
+                        if (const auto view = openDashboard(context, request, response)) {
+                            page(*view, request, response);
+                        }
+                    });
+    };
+    serve("/returns/auth/dashboard", returnDashboard);
+    serve("/returns2/auth/annualreturn", annualReturnDashboard);
 }
 
 } // namespace localportal::pages
