@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 namespace corvath::portal {
 
@@ -64,7 +65,11 @@ API::API(const nlohmann::json& cookies, const PortalHosts& hosts,
       headers_(headerLines(PortalHosts::origin(hosts.returns), cookieLine(cookies))),
       documentFolder_(std::move(documentFolder)), printLine_(std::move(printLine)),
       filesInFlight_(std::make_shared<FilesInFlight>()),
-      session_(std::make_unique<CurlSession>(headers_, hosts.caFile)) {}
+      session_(std::make_unique<CurlSession>(headers_, hosts.caFile)) {
+    if (!printLine_) {
+        throw std::invalid_argument("the API client needs somewhere to print its lines");
+    }
+}
 
 API::~API() = default;
 API::API(API&&) noexcept = default;

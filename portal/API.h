@@ -50,7 +50,7 @@ class API {
     // Cookies); `documentFolder`: where getDRC_document writes, the file
     // locations' "DRC03_PDF"; `printLine`: the program's line output. The
     // addresses are built from the hosts. Sends nothing. Throws
-    // std::invalid_argument for unusable cookie records.
+    // std::invalid_argument for unusable cookie records or no `printLine`.
     API(const nlohmann::json& cookies, const PortalHosts& hosts,
         std::filesystem::path documentFolder, LineSink printLine);
     ~API();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <utility>
 
 using namespace corvath::portal;
@@ -253,6 +254,10 @@ TEST_F(ApiWire, EncryptedIdsRequestIsPrintedWithoutCookies) {
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0], "{\"arn\":\"AD1\",\"docIdList\":[\"d1\"]}");
     EXPECT_EQ(printed[0].find(cookieValue), std::string::npos);
+}
+
+TEST_F(ApiWire, AClientWithoutALineSinkIsRefused) {
+    EXPECT_THROW(API(json::array(), hosts(), documentFolder(), nullptr), std::invalid_argument);
 }
 
 TEST_F(ApiWire, OneConnectionPerHostServesManyRequests) {
