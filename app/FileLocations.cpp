@@ -30,7 +30,7 @@ std::filesystem::path FileLocations::downloadFolder(const std::string& moduleTyp
     return dataFolder_ / (os::asciiUpper(moduleType) + "_PDF");
 }
 
-std::filesystem::path FileLocations::drc03Folder() const {
+std::filesystem::path FileLocations::drc03DocumentFolder() const {
     return dataFolder_ / "DRC03_PDF";
 }
 

@@ -22,9 +22,9 @@ class FileLocations {
     // The job's module type upper-cased followed by "_PDF". UnsafeModuleType
     // for a module type that checkModuleType refuses.
     std::filesystem::path downloadFolder(const std::string& moduleType) const;
-    // Where the DRC-03 run writes the case documents it fetches through the
-    // API: "DRC03_PDF", not the drc3 job's browser folder "DRC3_PDF".
-    std::filesystem::path drc03Folder() const;
+    // "DRC03_PDF", where the API client writes the DRC-03 documents. It is not
+    // the drc3 job's download folder (DRC3_PDF), which the browser saves into.
+    std::filesystem::path drc03DocumentFolder() const;
 
   private:
     std::filesystem::path dataFolder_;

@@ -356,10 +356,11 @@ void GUI::submitCaptcha(const std::string& captcha) {
                                              context_.hosts.services};
     if (jobs::submitCaptcha(context, submission, view) != jobs::SignInOutcome::SignedIn)
         return;
-    jobs::enterPortal(context, view, [this](const nlohmann::json& browserCookies) {
+    jobs::enterPortal(context, view, [this, &context](const nlohmann::json& browserCookies) {
         cookies = browserCookies;
-        api =
-            std::make_shared<portal::API>(cookies, context_.hosts, context_.locations.dataFolder());
+        api = std::make_shared<portal::API>(
+            cookies, context_.hosts, context.folders.drc03Documents,
+            [this](std::string_view line) { log.print(std::string(line)); });
         return api;
     });
     start_task();
@@ -401,6 +402,7 @@ jobs::RunContext GUI::runContext() {
         context.request.period = user_details->period;
     }
     context.folders.dataFolder = context_.locations.dataFolder();
+    context.folders.drc03Documents = context_.locations.drc03DocumentFolder();
     context.status = &statusSink_;
     context.cancel = &cancel;
     context.startWorker = [this](const std::string& name, std::function<void()> body) {

@@ -2,7 +2,7 @@
 
 #include "browser/BrowserError.h"
 
-#include <curl/curl.h>
+#include "os/CurlHandle.h"
 
 namespace corvath::browser {
 
@@ -27,19 +27,9 @@ nlohmann::json parseDriverReply(long httpStatus, const std::string& body) {
 }
 
 struct DriverConnection::Curl {
-    CURL* handle = nullptr;
-    curl_slist* headers = nullptr;
-    char errorText[CURL_ERROR_SIZE] = {};
+    os::CurlHandle handle;
+    os::CurlHeaderList headers;
     std::string reply;
-
-    Curl() : handle(curl_easy_init()) {}
-    Curl(const Curl&) = delete;
-    Curl& operator=(const Curl&) = delete;
-    ~Curl() {
-        if (handle != nullptr)
-            curl_easy_cleanup(handle);
-        curl_slist_free_all(headers);
-    }
 };
 
 namespace {
@@ -47,30 +37,39 @@ size_t appendReply(char* data, size_t size, size_t count, void* target) {
     static_cast<std::string*>(target)->append(data, size * count);
     return size * count;
 }
+
+// A setting libcurl refuses means the driver cannot be talked to at all.
+template <typename Setup> void settingUp(Setup&& setup) {
+    try {
+        setup();
+    } catch (const os::CurlSetupError& refused) {
+        throw DriverTransportError(std::string("cannot set up the HTTP client for the driver: ") +
+                             refused.what());
+    }
+}
 } // namespace
 
 DriverConnection::DriverConnection(std::string baseUrl)
     : DriverConnection(std::move(baseUrl), Timeouts{}) {}
 
 DriverConnection::DriverConnection(std::string baseUrl, Timeouts timeouts)
-    : baseUrl_(std::move(baseUrl)), curl_(std::make_unique<Curl>()) {
-    if (curl_->handle == nullptr)
-        throw DriverTransportError("cannot create an HTTP handle for the driver");
-    CURL* h = curl_->handle;
-    curl_->headers = curl_slist_append(curl_->headers, "Content-Type: application/json");
-    // curl would otherwise announce large bodies (a typed text, a script) with
-    // "Expect: 100-continue" and wait for an interim answer first.
-    curl_->headers = curl_slist_append(curl_->headers, "Expect:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, curl_->headers);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curl_->errorText);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendReply);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &curl_->reply);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
+    : baseUrl_(std::move(baseUrl)) {
+    settingUp([&] {
+        curl_ = std::make_unique<Curl>();
+        // curl would otherwise announce large bodies (a typed text, a script)
+        // with "Expect: 100-continue" and wait for an interim answer first.
+        curl_->headers = os::CurlHeaderList({"Content-Type: application/json", "Expect:"});
+        os::CurlHandle& h = curl_->handle;
+        h.set(CURLOPT_HTTPHEADER, curl_->headers.get());
+        h.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        h.set(CURLOPT_NOSIGNAL, 1L);
+        h.set(CURLOPT_TCP_NODELAY, 1L);
+        h.set(CURLOPT_NOPROXY, "*");
+        h.set(CURLOPT_WRITEFUNCTION, appendReply);
+        h.set(CURLOPT_WRITEDATA, &curl_->reply);
+        h.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+        h.set(CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
+    });
 }
 
 DriverConnection::~DriverConnection() = default;
@@ -90,36 +89,33 @@ nlohmann::json DriverConnection::remove(const std::string& path) {
 nlohmann::json DriverConnection::send(Method method, const std::string& path,
                                       const std::string& body) {
     std::lock_guard lock(mutex_);
-    CURL* h = curl_->handle;
+    os::CurlHandle& h = curl_->handle;
     const std::string url = baseUrl_ + path;
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    switch (method) {
-    case Method::Get:
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-        break;
-    case Method::Post:
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-        break;
-    case Method::Delete:
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
-        break;
-    }
+    settingUp([&] {
+        h.set(CURLOPT_URL, url.c_str());
+        switch (method) {
+        case Method::Get:
+            h.set(CURLOPT_CUSTOMREQUEST, nullptr);
+            h.set(CURLOPT_HTTPGET, 1L);
+            break;
+        case Method::Post:
+            h.set(CURLOPT_CUSTOMREQUEST, nullptr);
+            h.set(CURLOPT_POST, 1L);
+            h.set(CURLOPT_POSTFIELDS, body.c_str());
+            h.set(CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+            break;
+        case Method::Delete:
+            h.set(CURLOPT_HTTPGET, 1L);
+            h.set(CURLOPT_CUSTOMREQUEST, "DELETE");
+            break;
+        }
+    });
     curl_->reply.clear();
-    curl_->errorText[0] = '\0';
-    const CURLcode result = curl_easy_perform(h);
+    const CURLcode result = h.perform();
     if (result != CURLE_OK) {
-        const std::string detail =
-            curl_->errorText[0] != '\0' ? curl_->errorText : curl_easy_strerror(result);
-        throw DriverTransportError("cannot reach the driver at " + url + ": " + detail);
+        throw DriverTransportError("cannot reach the driver at " + url + ": " + h.failureText(result));
     }
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    return parseDriverReply(status, curl_->reply);
+    return parseDriverReply(h.responseCode(), curl_->reply);
 }
 
 } // namespace corvath::browser

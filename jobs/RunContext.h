@@ -86,6 +86,9 @@ struct JobRequest {
 // folders "<TYPE>_PDF" in it. The application's file locations fill it in.
 struct JobFolders {
     std::filesystem::path dataFolder;
+    // Where the API client writes the DRC-03 documents: "DRC03_PDF", not the
+    // drc3 job's download folder DRC3_PDF.
+    std::filesystem::path drc03Documents;
     // "GSTR3B" -> <data folder>/GSTR3B_PDF
     std::filesystem::path downloadFolder(const std::string& returnType) const {
         return dataFolder / (returnType + "_PDF");

@@ -141,13 +141,9 @@ bool isQuarter(const std::string& from, const std::string& to) {
     });
 }
 
-void searchCases(ScenarioStore& scenario, const httplib::Request& req, httplib::Response& res) {
-    auto body = jsonBody(req, res);
-    if (!body) {
-        return;
-    }
-    const auto startDate = body->value("startDate", std::string());
-    const auto endDate = body->value("endDate", std::string());
+void searchCases(const ScenarioStore& scenario, const json& body, httplib::Response& res) {
+    const auto startDate = body.value("startDate", std::string());
+    const auto endDate = body.value("endDate", std::string());
     if (!isCalendarDate(startDate) || !isCalendarDate(endDate)) {
         sendJson(res, failure("LIT4002", "Enter the dates as DD/MM/YYYY."), 400);
         return;
@@ -159,7 +155,7 @@ void searchCases(ScenarioStore& scenario, const httplib::Request& req, httplib::
     const auto from = sortableDate(startDate);
     const auto to = sortableDate(endDate);
     json found = json::array();
-    if (body->value("caseTypeCd", std::string()) == "ADJVP") {
+    if (body.value("caseTypeCd", std::string()) == "ADJVP") {
         const auto gstin = gstinOf(scenario);
         for (const auto& record : cases(scenario)) {
             const auto date = sortableDate(record.value("date", std::string()));
@@ -171,14 +167,9 @@ void searchCases(ScenarioStore& scenario, const httplib::Request& req, httplib::
     sendJson(res, found);
 }
 
-void encryptedDocumentIds(ScenarioStore& scenario, const httplib::Request& req,
-                          httplib::Response& res) {
-    auto body = jsonBody(req, res);
-    if (!body) {
-        return;
-    }
-    const auto arn = body->value("arn", std::string());
-    const auto wanted = body->value("docIdList", json::array());
+void encryptedDocumentIds(const ScenarioStore& scenario, const json& body, httplib::Response& res) {
+    const auto arn = body.value("arn", std::string());
+    const auto wanted = body.value("docIdList", json::array());
     json hashes = json::object();
     for (const auto& record : cases(scenario)) {
         if (record.value("arn", std::string()) != arn) {
@@ -322,55 +313,55 @@ void downloadDocument(ScenarioStore& scenario, const httplib::Request& req,
     } else if (auto text = document.find("text"); text != document.end() && text->is_string()) {
         sendUntouched(res, text->get<std::string>(), "application/pdf", dropAfter);
     } else {
-        sendUntouched(res, minimalPdf(found->title), "application/pdf", dropAfter);
+        sendUntouched(res, smallPdf({found->title}), "application/pdf", dropAfter);
     }
 }
 
-void registerFolders(httplib::Server& server, ScenarioStore& scenario, const EarlyAnswer& early) {
-    server.Post("/litserv/auth/api/case/folder",
-                [&scenario, early](const httplib::Request& req, httplib::Response& res) {
+void caseFolders(const ScenarioStore& scenario, const json& body, httplib::Response& res) {
+    const auto caseId = body.value("caseId", std::string());
+    json folders = json::array();
+    for (const auto& record : cases(scenario)) {
+        if (caseIdOf(record) == caseId) {
+            folders.push_back({{"caseFolderId", caseId + "-F01"},
+                               {"caseId", caseId},
+                               {"folderName", "Intimation of voluntary payment"},
+                               {"crtDt", record.value("date", std::string())}});
+        }
+    }
+    sendJson(res, folders);
+}
+
+void folderItems(const ScenarioStore& scenario, const json& body, httplib::Response& res) {
+    const auto folderId = body.value("caseFolderId", std::string());
+    json items = json::array();
+    for (const auto& record : cases(scenario)) {
+        if (caseIdOf(record) + "-F01" != folderId) {
+            continue;
+        }
+        for (const auto& document : record.value("documents", json::array())) {
+            items.push_back({{"itemId", "IT" + record.value("arn", std::string())},
+                             {"docId", document.value("id", std::string())},
+                             {"docName", document.value("docName", std::string())},
+                             {"itemTypeCd", "DRC03"}});
+        }
+    }
+    sendJson(res, items);
+}
+
+using JsonHandler = void (*)(const ScenarioStore&, const json& body, httplib::Response&);
+
+// A POST of a JSON body: the early answer first, then a body that is not a
+// JSON object is refused, then the handler.
+void postJson(httplib::Server& server, const char* path, ScenarioStore& scenario,
+              const EarlyAnswer& early, JsonHandler handler) {
+    server.Post(path,
+                [&scenario, early, handler](const httplib::Request& req, httplib::Response& res) {
                     if (early(req, res)) {
                         return;
                     }
-                    auto body = jsonBody(req, res);
-                    if (!body) {
-                        return;
+                    if (const auto body = jsonBody(req, res)) {
+                        handler(scenario, *body, res);
                     }
-                    const auto caseId = body->value("caseId", std::string());
-                    json folders = json::array();
-                    for (const auto& record : cases(scenario)) {
-                        if (caseIdOf(record) == caseId) {
-                            folders.push_back({{"caseFolderId", caseId + "-F01"},
-                                               {"caseId", caseId},
-                                               {"folderName", "Intimation of voluntary payment"},
-                                               {"crtDt", record.value("date", std::string())}});
-                        }
-                    }
-                    sendJson(res, folders);
-                });
-    server.Post("/litserv/auth/api/case/folder/items",
-                [&scenario, early](const httplib::Request& req, httplib::Response& res) {
-                    if (early(req, res)) {
-                        return;
-                    }
-                    auto body = jsonBody(req, res);
-                    if (!body) {
-                        return;
-                    }
-                    const auto folderId = body->value("caseFolderId", std::string());
-                    json items = json::array();
-                    for (const auto& record : cases(scenario)) {
-                        if (caseIdOf(record) + "-F01" != folderId) {
-                            continue;
-                        }
-                        for (const auto& document : record.value("documents", json::array())) {
-                            items.push_back({{"itemId", "IT" + record.value("arn", std::string())},
-                                             {"docId", document.value("id", std::string())},
-                                             {"docName", document.value("docName", std::string())},
-                                             {"itemTypeCd", "DRC03"}});
-                        }
-                    }
-                    sendJson(res, items);
                 });
 }
 
@@ -378,19 +369,11 @@ void registerFolders(httplib::Server& server, ScenarioStore& scenario, const Ear
 
 void registerLitigationApi(httplib::Server& server, ScenarioStore& scenario,
                            const EarlyAnswer& early) {
-    server.Post("/litserv/auth/api/case/search",
-                [&scenario, early](const httplib::Request& req, httplib::Response& res) {
-                    if (!early(req, res)) {
-                        searchCases(scenario, req, res);
-                    }
-                });
-    server.Post("/litserv/auth/api/usr/getEncrypDocIds",
-                [&scenario, early](const httplib::Request& req, httplib::Response& res) {
-                    if (!early(req, res)) {
-                        encryptedDocumentIds(scenario, req, res);
-                    }
-                });
-    registerFolders(server, scenario, early);
+    postJson(server, "/litserv/auth/api/case/search", scenario, early, searchCases);
+    postJson(server, "/litserv/auth/api/usr/getEncrypDocIds", scenario, early,
+             encryptedDocumentIds);
+    postJson(server, "/litserv/auth/api/case/folder", scenario, early, caseFolders);
+    postJson(server, "/litserv/auth/api/case/folder/items", scenario, early, folderItems);
     server.Get("/downloadhb/download/new",
                [&scenario](const httplib::Request& req, httplib::Response& res) {
                    downloadDocument(scenario, req, res);

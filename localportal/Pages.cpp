@@ -9,7 +9,7 @@
 namespace localportal {
 
 void registerPages(httplib::Server& services, httplib::Server& returns, ScenarioStore& scenario,
-                   SessionStore& sessions, const PortalPorts& ports) {
+                   SessionStore& sessions, const PortNumbers& ports) {
     // Every handler keeps a share of the captcha book, so it lives exactly as
     // long as the servers' handlers do.
     const pages::PageContext context{scenario, sessions, ports,

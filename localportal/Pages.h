@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localportal/PortNumbers.h"
 #include "localportal/ScenarioStore.h"
 #include "localportal/SessionStore.h"
 
@@ -7,18 +8,12 @@
 
 namespace localportal {
 
-struct PortalPorts {
-    int services = 0;
-    int returns = 0;
-    int gstr2b = 0;
-};
-
 // Registers the browser-facing pages (sign-in, welcome, dashboards, return
 // pages, PDF downloads) on the services and returns hosts. The JSON API and
 // the control endpoint are registered elsewhere; both share the two stores.
 // The servers' pre-routing handler and logger are taken (journal, session
 // check, scripted replies): leave them as they are.
 void registerPages(httplib::Server& services, httplib::Server& returns, ScenarioStore& scenario,
-                   SessionStore& sessions, const PortalPorts& ports);
+                   SessionStore& sessions, const PortNumbers& ports);
 
 } // namespace localportal

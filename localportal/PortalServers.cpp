@@ -241,8 +241,7 @@ PortNumbers PortalServers::start(const PortNumbers& wanted) {
     ports.control = bind(control_, wanted.control, "control");
 
 #ifdef LOCALPORTAL_HAS_PAGES
-    registerPages(*hosts_[Services], *hosts_[Returns], scenario_, sessions_,
-                  PortalPorts{ports.services, ports.returns, ports.gstr2b});
+    registerPages(*hosts_[Services], *hosts_[Returns], scenario_, sessions_, ports);
 #endif
     // Last, so that every other handler comes first.
     for (Host host : {Services, Returns, Gstr2b}) {

@@ -3,6 +3,7 @@
 #include "localportal/EarlyAnswer.h"
 #include "localportal/HandshakeCounter.h"
 #include "localportal/Journal.h"
+#include "localportal/PortNumbers.h"
 #include "localportal/ScenarioStore.h"
 #include "localportal/SessionStore.h"
 #include "localportal/TestCertificates.h"
@@ -22,13 +23,6 @@ namespace localportal {
 class ServerError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
-};
-
-struct PortNumbers {
-    int services = 0;
-    int returns = 0;
-    int gstr2b = 0;
-    int control = 0;
 };
 
 // The three portal hosts over HTTPS and the plain control endpoint, all on

@@ -1,9 +1,10 @@
 #include "localportal/ReturnsApi.h"
 
+#include "portal/States.h"
+
 #include "localportal/Envelope.h"
 #include "localportal/ReturnPeriods.h"
 #include "localportal/ScenarioDefaults.h"
-#include "localportal/StateTable.h"
 
 #include <cmath>
 #include <string>
@@ -107,8 +108,10 @@ void registerProfileAndMasters(httplib::Server& server, ScenarioStore& scenario)
 
     server.Get("/master/allstates", [](const httplib::Request&, httplib::Response& res) {
         json states = json::array();
-        for (const auto& [code, name] : stateTable()) {
-            states.push_back({{"stcd", code}, {"stnm", name}});
+        // The product's own table: one list of the codes, and the client's
+        // tests hold it against an independent copy.
+        for (const auto& [code, name] : corvath::portal::States::all()) {
+            states.push_back({{"stcd", std::string(code)}, {"stnm", std::string(name)}});
         }
         sendJson(res, success(states));
     });
@@ -119,10 +122,7 @@ void registerPeriodLookups(httplib::Server& server, ScenarioStore& scenario) {
         const bool annual = req.get_param_value("annualRtnFlg") == "true";
         json years = json::array();
         for (const auto& year : financialYears(scenario)) {
-            if (!year.is_string()) {
-                continue;
-            }
-            const auto months = monthsOfFinancialYear(year.get<std::string>());
+            const auto months = monthsOfFinancialYear(year);
             json entries = json::array();
             if (annual && !months.empty()) {
                 // Annual returns have one period, the year's last month.

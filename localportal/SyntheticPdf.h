@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace localportal {
 
@@ -23,8 +24,9 @@ class SyntheticPdf {
     std::uint64_t size_;
 };
 
-// A small but complete one-page PDF that shows the given line of text, for
-// documents whose scenario gives neither text nor size.
-std::string minimalPdf(const std::string& line);
+// A small, well-formed one-page PDF (correct cross-reference table) showing
+// the given lines of ASCII text; any other byte shows as "?". For documents
+// whose scenario gives neither text nor size, and the return pages' PDFs.
+std::string smallPdf(const std::vector<std::string>& lines);
 
 } // namespace localportal

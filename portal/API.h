@@ -1,20 +1,22 @@
 #pragma once
 
-#include "portal/CurlSession.h"
 #include "portal/PortalHosts.h"
 #include "portal/QueryString.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvath::portal {
 
+class CurlSession;
 class FilesInFlight;
 
 // The portal's JSON interface, authenticated by the cookies of the browser
@@ -40,47 +42,22 @@ class API {
     using Json = nlohmann::ordered_json;
     using Param = std::optional<std::string>;
 
-    // `cookies`: records with at least `name` and `value` (WebDriver's Get All
-    // Cookies); `dataFolder`: where "DRC03_PDF" is kept. Sends nothing.
-    // Throws std::invalid_argument for unusable cookie records.
-    API(const nlohmann::json& cookies, const PortalHosts& hosts, std::filesystem::path dataFolder);
+    // Where the client's diagnostic lines go: the program's own output, which
+    // keeps lines of different threads whole. Never given a secret.
+    using LineSink = std::function<void(std::string_view line)>;
 
-    // Addresses, built from the hosts at construction.
-    const std::string BASE_URL;
-    const std::string ANNUAL_BASE_URL;
-    const std::string LITSERV_BASE_URL;
-    const std::string USER_PROFILE;
-    const std::string DROPDOWN;
-    const std::string ROLE_STATUS;
-    const std::string DRC_SEARCH;
-    const std::string DRC_ENCDOCS;
-    const std::string DRC_PDF;
-    const std::string ALL_STATES;
-    const std::string FORM_DETAILS;
-    const std::string GSTR1_TOTAL_SUMMARY;
-    const std::string SUMMARY;
-    const std::string GSTR1_INVOICE;
-    const std::string USER_DETAILS;
-    const std::string GSTR2A_CTIN;
-    const std::string GSTR2A_B2B;
-    const std::string GSTR2A_CDN;
-    const std::string GSTR2A_B2BA;
-    const std::string TDS_DROPDOWN;
-    const std::string GSTR2B_USER_DETAILS;
-    const std::string GSTR2B_DATA;
-    const std::string ANNUAL_ROLE_STATUS;
-    const std::string GSTR9_SUMMARY;
-    const std::string GSTR9_ALL_DETAILS;
-    const std::string GSTR9_DETAILS;
-    const std::string TDS_ROLE_STATUS;
-    const std::string TDS_CREDIT_RECIEVED;
-    const std::string TCS_CREDIT_RECIEVED;
-    const std::string TDS_SUMMARY;
-    const std::string GSTR4A_INVOICE;
-    const std::string GSTR4A_SUMMARY;
-    const std::string CMP_GET;
-    const std::string DRC_FOLDER;
-    const std::string DRC_FOLDER_ITEMS;
+    // `cookies`: records with at least `name` and `value` (WebDriver's Get All
+    // Cookies); `documentFolder`: where getDRC_document writes, the file
+    // locations' "DRC03_PDF"; `printLine`: the program's line output. The
+    // addresses are built from the hosts. Sends nothing. Throws
+    // std::invalid_argument for unusable cookie records or no `printLine`.
+    API(const nlohmann::json& cookies, const PortalHosts& hosts,
+        std::filesystem::path documentFolder, LineSink printLine);
+    ~API();
+    API(API&&) noexcept;
+    API& operator=(API&&) noexcept;
+    API(const API&) = delete;
+    API& operator=(const API&) = delete;
 
     // The 13 header lines every request carries, in libcurl's form
     // ("Name: value"; an empty cookie line is "Cookie;", sent as "Cookie:").
@@ -106,9 +83,9 @@ class API {
     // The whole reply: the DRC-03 cases between two dates (dd/mm/yyyy).
     Json getDRC3_CaseSearch(const Param& start_date, const Param& end_date);
     // The whole reply: document id -> hash. Prints its request body as one
-    // line on standard output first.
+    // line first.
     Json getDRC3_encryptDocs(const Param& arn, const Json& doc_ids);
-    // Writes the document to "DRC03_PDF/<doc_id>.pdf" in the data folder,
+    // Writes the document to "<doc_id>.pdf" in the document folder,
     // streamed in pieces of up to 1 KiB. An id that is not a plain file name
     // (see unusableFileNameReason), or no id, sends nothing and writes
     // nothing. The file appears under its name only once the whole body has
@@ -120,14 +97,14 @@ class API {
     // in the middle.
     void getDRC_document(const Param& arn, const Param& doc_id, const Param& ehash,
                          const Param& doc_name);
-    // Where getDRC_document writes: <data folder>/DRC03_PDF.
-    std::filesystem::path documentFolder() const { return dataFolder_ / "DRC03_PDF"; }
+    // Where getDRC_document writes, as given at construction.
+    const std::filesystem::path& documentFolder() const { return documentFolder_; }
     // The temporary file of the document being written, for the shutdown to
     // remove (FilesInFlight::removeAll, safe from any thread). Shared, so it
     // outlives this client if need be.
     std::shared_ptr<FilesInFlight> filesInFlight() const { return filesInFlight_; }
 
-    // --- Further operations ---
+    // --- Further operations (nothing in the program calls them yet) ---
 
     Json getAllStates();                                                       // `data`
     Json getGSTR1UserDetails(const Param& ctin);                               // `data`
@@ -181,16 +158,22 @@ class API {
     Json getDRC3_folderItems(const Param& folder_id);               // whole reply
 
   private:
+    // The addresses of the operations, by the portal's names for them.
+    struct Endpoints;
+
     std::string getText(const std::string& address, const std::vector<QueryParameter>& query);
     Json getJson(const std::string& address, const std::vector<QueryParameter>& query);
     Json postJson(const std::string& address, const Json& body);
     bool hasReturn(const Param& return_period, const std::string& return_ty, bool mustBeFiled);
     std::map<std::string, Json> sectionCounts(const Param& return_period);
 
+    std::unique_ptr<const Endpoints> endpoints_;
     std::vector<std::string> headers_;
-    std::filesystem::path dataFolder_;
+    std::filesystem::path documentFolder_;
+    LineSink printLine_;
     std::shared_ptr<FilesInFlight> filesInFlight_;
-    CurlSession session_;
+    // Behind a pointer so that libcurl stays out of this header.
+    std::unique_ptr<CurlSession> session_;
 };
 
 } // namespace corvath::portal

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
+#include <initializer_list>
 
 namespace corvath::portal {
 
@@ -37,76 +37,55 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     return total;
 }
 
-curl_slist* appendLine(curl_slist* list, const std::string& line) {
-    curl_slist* grown = curl_slist_append(list, line.c_str());
-    if (grown == nullptr) {
-        curl_slist_free_all(list);
-        throw std::bad_alloc();
+// A setting libcurl refuses ends the request like any transport failure,
+// so a step that talks to the portal still catches one family of errors.
+template <typename Setup> void settingUp(Setup&& setup) {
+    try {
+        setup();
+    } catch (const os::CurlSetupError& refused) {
+        throw PortalTransportError(PortalTransportError::Kind::Other, refused.code(),
+                             std::string("cannot set up the HTTP client: ") + refused.what());
     }
-    return grown;
 }
 
-void check(CURLcode code, const char* what) {
-    if (code != CURLE_OK) {
-        throw PortalTransportError(PortalTransportError::Kind::Other, code,
-                                   std::string("cannot set up the HTTP client (") + what +
-                                       "): " + curl_easy_strerror(code));
-    }
+std::vector<std::string> withLines(std::vector<std::string> lines,
+                                   std::initializer_list<const char*> more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
 }
 
 } // namespace
 
 CurlSession::CurlSession(const std::vector<std::string>& headerLines, const std::string& caFile)
-    : handle_(curl_easy_init()), errorBuffer_(new char[CURL_ERROR_SIZE]()) {
-    if (!handle_) {
-        throw PortalTransportError(PortalTransportError::Kind::Other, CURLE_FAILED_INIT,
-                                   "cannot create a libcurl handle");
-    }
-    curl_slist* getList = nullptr;
-    for (const auto& line : headerLines) {
-        getList = appendLine(getList, line);
-    }
     // libcurl would announce "Expect: 100-continue" for a large POST body.
-    getList = appendLine(getList, "Expect:");
-    getHeaders_.reset(getList);
-
-    curl_slist* postList = nullptr;
-    for (const auto& line : headerLines) {
-        postList = appendLine(postList, line);
-    }
-    postList = appendLine(postList, "Content-Type: application/json");
-    postList = appendLine(postList, "Expect:");
-    postHeaders_.reset(postList);
-
-    CURL* h = handle_.get();
-    check(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_.get()), "error buffer");
-    check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L), "no signals");
-    check(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)),
-          "HTTP/1.1");
-    check(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"), "protocols");
-    check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"), "redirect protocols");
-    check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L), "redirects");
-    check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L), "redirect limit");
-    check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L), "peer verification");
-    check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L), "host verification");
-    if (!caFile.empty()) {
-        check(curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str()), "CA file");
-        // Only the given bundle: a built-in CA folder would widen the trust.
-        check(curl_easy_setopt(h, CURLOPT_CAPATH, nullptr), "CA folder");
-    } else {
+    : getHeaders_(withLines(headerLines, {"Expect:"})),
+      postHeaders_(withLines(headerLines, {"Content-Type: application/json", "Expect:"})) {
+    settingUp([&] {
+        os::CurlHandle& h = handle_;
+        h.set(CURLOPT_NOSIGNAL, 1L);
+        h.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        h.set(CURLOPT_PROTOCOLS_STR, "https");
+        h.set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        h.set(CURLOPT_FOLLOWLOCATION, 1L);
+        h.set(CURLOPT_MAXREDIRS, 20L);
+        h.set(CURLOPT_SSL_VERIFYPEER, 1L);
+        h.set(CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!caFile.empty()) {
+            h.trustOnly(caFile);
+        } else {
 #ifdef _WIN32
-        check(curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA)),
-              "system trust store");
+            h.set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
 #endif
-    }
-    check(curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L), "TCP keep-alive");
-    check(curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 60L), "TCP keep-alive idle");
-    check(curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 30L), "TCP keep-alive interval");
-    // Decoding needs an Accept-Encoding setting; the custom header line of
-    // the same name takes precedence on the wire, so exactly one goes out.
-    check(curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, ""), "content decoding");
-    check(curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 1L), "content decoding");
-    check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody), "write callback");
+        }
+        h.set(CURLOPT_TCP_KEEPALIVE, 1L);
+        h.set(CURLOPT_TCP_KEEPIDLE, 60L);
+        h.set(CURLOPT_TCP_KEEPINTVL, 30L);
+        // Decoding needs an Accept-Encoding setting; the custom header line of
+        // the same name takes precedence on the wire, so exactly one goes out.
+        h.set(CURLOPT_ACCEPT_ENCODING, "");
+        h.set(CURLOPT_HTTP_CONTENT_DECODING, 1L);
+        h.set(CURLOPT_WRITEFUNCTION, &onBody);
+    });
 }
 
 CurlSession::~CurlSession() = default;
@@ -146,47 +125,43 @@ void CurlSession::stream(const std::string& url, const BodySink& sink, std::size
 }
 
 long CurlSession::responseCode() const {
-    long code = 0;
-    curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &code);
-    return code;
+    return handle_.responseCode();
 }
 
 void CurlSession::perform(const std::string& url, const std::string* postBody, const BodySink& sink,
                           std::size_t pieceSize, bool checkLength) {
-    CURL* h = handle_.get();
+    os::CurlHandle& h = handle_;
     WriteTarget target{&sink, pieceSize, nullptr};
-    errorBuffer_[0] = '\0';
+    settingUp([&] {
+        h.set(CURLOPT_URL, url.c_str());
+        h.set(CURLOPT_WRITEDATA, &target);
+        if (postBody != nullptr) {
+            h.set(CURLOPT_HTTPHEADER, postHeaders_.get());
+            h.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
+            h.set(CURLOPT_POSTFIELDS, postBody->data());
+        } else {
+            h.set(CURLOPT_HTTPHEADER, getHeaders_.get());
+            h.set(CURLOPT_HTTPGET, 1L);
+        }
+    });
 
-    check(curl_easy_setopt(h, CURLOPT_URL, url.c_str()), "address");
-    check(curl_easy_setopt(h, CURLOPT_WRITEDATA, &target), "write target");
-    if (postBody != nullptr) {
-        check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, postHeaders_.get()), "headers");
-        check(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                               static_cast<curl_off_t>(postBody->size())),
-              "body size");
-        check(curl_easy_setopt(h, CURLOPT_POSTFIELDS, postBody->data()), "body");
-    } else {
-        check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, getHeaders_.get()), "headers");
-        check(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L), "GET");
-    }
-
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = h.perform();
     // Nothing of this request may linger in the handle for the next one.
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
-    if (postBody != nullptr) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
-    }
+    settingUp([&] {
+        h.set(CURLOPT_WRITEDATA, nullptr);
+        if (postBody != nullptr) {
+            h.set(CURLOPT_POSTFIELDS, nullptr);
+        }
+    });
     if (target.failure) {
         std::rethrow_exception(target.failure);
     }
     if (code != CURLE_OK) {
-        throw transportErrorFor(code, errorBuffer_.get(), url);
+        throw transportErrorFor(code, h.failureText(code), url);
     }
     if (checkLength) {
-        curl_off_t announced = -1;
-        curl_off_t received = 0;
-        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-        curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        const curl_off_t announced = h.sizeInfo(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
+        const curl_off_t received = h.sizeInfo(CURLINFO_SIZE_DOWNLOAD_T);
         if (announced >= 0 && received != announced) {
             throw transportErrorFor(CURLE_PARTIAL_FILE,
                                     "received " + std::to_string(received) + " of " +

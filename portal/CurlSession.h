@@ -1,21 +1,19 @@
 #pragma once
 
-#include <curl/curl.h>
+#include "os/CurlHandle.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvath::portal {
 
-// One libcurl easy handle with the fixed request headers of a portal
-// session. The handle is reused for every request so its connections stay
-// open between them (one TLS handshake per host). Move-only; one thread at a
-// time. curl_global_init is the program's business, done once in main.
+// One libcurl handle with the fixed request headers of a portal session. The handle is reused for
+// every request so its connections stay open between them (one TLS handshake per host). Move-only;
+// one thread at a time. curl_global_init is the program's business, done once in main.
 //
 // Transfer settings: HTTP/1.1 (header names keep their letter case), peer
 // and host verified against `caFile` alone when given, else the system
@@ -39,7 +37,8 @@ class CurlSession {
     CurlSession(const CurlSession&) = delete;
     CurlSession& operator=(const CurlSession&) = delete;
 
-    // The decoded body of a GET; throws PortalTransportError. A body that grows
+    // The decoded body of a GET; throws PortalTransportError (also when libcurl
+    // refuses a setting, naming it). A body that grows
     // beyond `maxBodyBytes` ends the transfer with a TooLarge ReplyError.
     std::string get(const std::string& url, std::size_t maxBodyBytes = SIZE_MAX);
     // The decoded body of a POST of `jsonBody` as application/json.
@@ -55,21 +54,12 @@ class CurlSession {
     long responseCode() const;
 
   private:
-    struct CurlDeleter {
-        void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-    };
-    struct ListDeleter {
-        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-    };
-
     void perform(const std::string& url, const std::string* postBody, const BodySink& sink,
                  std::size_t pieceSize, bool checkLength);
 
-    std::unique_ptr<CURL, CurlDeleter> handle_;
-    std::unique_ptr<curl_slist, ListDeleter> getHeaders_;
-    std::unique_ptr<curl_slist, ListDeleter> postHeaders_;
-    // On the heap so that the address libcurl holds survives a move.
-    std::unique_ptr<char[]> errorBuffer_;
+    os::CurlHandle handle_;
+    os::CurlHeaderList getHeaders_;
+    os::CurlHeaderList postHeaders_;
 };
 
 } // namespace corvath::portal

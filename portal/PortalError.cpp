@@ -1,73 +1,75 @@
 #include "portal/PortalError.h"
 
+#include <utility>
+
 namespace corvath::portal {
 
 PortalTransportError::PortalTransportError(Kind kind, CURLcode code, const std::string& what)
     : PortalError(what), kind_(kind), code_(code) {}
 
-PortalTransportError transportErrorFor(CURLcode code, std::string_view detail,
-                                       std::string_view url) {
-    using Kind = PortalTransportError::Kind;
-    Kind kind = Kind::Other;
-    const char* label = "request failed";
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-        kind = Kind::ConnectionFailed;
-        label = "connection failed";
-        break;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_USE_SSL_FAILED:
-        kind = Kind::TlsFailure;
-        label = "TLS failure";
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        kind = Kind::Timeout;
-        label = "timed out";
-        break;
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-        kind = Kind::BrokenBody;
-        label = "connection broken during the reply";
-        break;
-    case CURLE_BAD_CONTENT_ENCODING:
-        kind = Kind::BadEncoding;
-        label = "reply body could not be decoded";
-        break;
-    case CURLE_TOO_MANY_REDIRECTS:
-        kind = Kind::TooManyRedirects;
-        label = "too many redirects";
-        break;
-    case CURLE_WRITE_ERROR:
-        kind = Kind::WriteFailed;
-        label = "reply body could not be stored";
-        break;
-    default:
-        break;
+namespace {
+
+using Kind = PortalTransportError::Kind;
+
+struct FailureFamily {
+    Kind kind;
+    const char* label;
+};
+
+constexpr FailureFamily connection{Kind::ConnectionFailed, "connection failed"};
+constexpr FailureFamily tls{Kind::TlsFailure, "TLS failure"};
+constexpr FailureFamily brokenBody{Kind::BrokenBody, "connection broken during the reply"};
+
+// The libcurl codes the callers tell apart; any other is Kind::Other.
+constexpr std::pair<CURLcode, FailureFamily> familyOfCode[] = {
+    {CURLE_COULDNT_RESOLVE_HOST, connection},
+    {CURLE_COULDNT_RESOLVE_PROXY, connection},
+    {CURLE_COULDNT_CONNECT, connection},
+    {CURLE_SSL_CONNECT_ERROR, tls},
+    {CURLE_PEER_FAILED_VERIFICATION, tls},
+    {CURLE_SSL_CACERT_BADFILE, tls},
+    {CURLE_SSL_CERTPROBLEM, tls},
+    {CURLE_SSL_CIPHER, tls},
+    {CURLE_SSL_ENGINE_NOTFOUND, tls},
+    {CURLE_SSL_ENGINE_SETFAILED, tls},
+    {CURLE_SSL_ENGINE_INITFAILED, tls},
+    {CURLE_SSL_CRL_BADFILE, tls},
+    {CURLE_SSL_ISSUER_ERROR, tls},
+    {CURLE_SSL_PINNEDPUBKEYNOTMATCH, tls},
+    {CURLE_SSL_INVALIDCERTSTATUS, tls},
+    {CURLE_SSL_SHUTDOWN_FAILED, tls},
+    {CURLE_USE_SSL_FAILED, tls},
+    {CURLE_OPERATION_TIMEDOUT, {Kind::Timeout, "timed out"}},
+    {CURLE_PARTIAL_FILE, brokenBody},
+    {CURLE_RECV_ERROR, brokenBody},
+    {CURLE_SEND_ERROR, brokenBody},
+    {CURLE_GOT_NOTHING, brokenBody},
+    {CURLE_WEIRD_SERVER_REPLY, brokenBody},
+    {CURLE_HTTP2, brokenBody},
+    {CURLE_HTTP2_STREAM, brokenBody},
+    {CURLE_BAD_CONTENT_ENCODING, {Kind::BadEncoding, "reply body could not be decoded"}},
+    {CURLE_TOO_MANY_REDIRECTS, {Kind::TooManyRedirects, "too many redirects"}},
+    {CURLE_WRITE_ERROR, {Kind::WriteFailed, "reply body could not be stored"}},
+};
+
+FailureFamily familyOf(CURLcode code) {
+    for (const auto& [known, family] : familyOfCode) {
+        if (known == code) {
+            return family;
+        }
     }
+    return {Kind::Other, "request failed"};
+}
+
+} // namespace
+
+PortalTransportError transportErrorFor(CURLcode code, std::string_view detail, std::string_view url) {
+    const FailureFamily family = familyOf(code);
     // The query is left out: the error names the endpoint, not the arguments.
     std::string what =
-        std::string(label) + " (" + std::string(url.substr(0, url.find('?'))) + "): ";
+        std::string(family.label) + " (" + std::string(url.substr(0, url.find('?'))) + "): ";
     what += detail.empty() ? curl_easy_strerror(code) : std::string(detail);
-    return PortalTransportError(kind, code, what);
+    return PortalTransportError(family.kind, code, what);
 }
 
 ReplyError::ReplyError(Kind kind, const std::string& what, std::string bodyExcerpt)

@@ -51,6 +51,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 38> stateNam
 
 } // namespace
 
+std::span<const std::pair<std::string_view, std::string_view>> States::all() {
+    return stateNames;
+}
+
 std::string States::getState(const std::optional<std::string>& num) {
     if (!num || num->empty()) {
         return {};

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace corvath::portal {
 
@@ -18,6 +21,8 @@ class States {
     // The state's name; empty text for no value or empty text. Throws
     // UnknownStateCode for any other code ("28", "38", "1", ...).
     static std::string getState(const std::optional<std::string>& num);
+    // Every code with its name, in code order: the list the portal serves.
+    static std::span<const std::pair<std::string_view, std::string_view>> all();
 };
 
 } // namespace corvath::portal

@@ -43,30 +43,15 @@ int main() {
                             portal.caFile().string()};
     const nlohmann::json cookies = portal.openSession();
 
-    // The same 13 headers for curl, in its header-file form.
-    const auto headerFile = work.path() / "headers.txt";
-    {
-        const API probe(cookies, hosts, work.path());
-        std::ofstream out(headerFile);
-        for (const auto& line : probe.headers()) {
-            out << line << "\n";
-        }
-    }
-    const std::vector<std::string> curlCommon = {"--silent",
-                                                 "--show-error",
-                                                 "--fail-with-body",
-                                                 "--http1.1",
-                                                 "--compressed",
-                                                 "--cacert",
-                                                 portal.caFile().string(),
-                                                 "-H",
-                                                 "@" + headerFile.string()};
-
     // (a) The document.
-    API api(cookies, hosts, work.path());
-    const auto ourFile = work.path() / "DRC03_PDF" / "big.pdf";
+    const auto documentFolder = work.path() / "DRC03_PDF";
+    API api(cookies, hosts, documentFolder, discardLine);
+    const std::vector<std::string> curlCommon =
+        curlArgumentsLike(api.headers(), work.path() / "headers.txt", hosts.caFile);
+    const auto ourFile = documentFolder / "big.pdf";
     const auto curlFile = work.path() / "curl-big.pdf";
-    const std::string documentUrl = api.DRC_PDF + "?docId=big&arn=AD1";
+    const std::string documentUrl =
+        PortalHosts::origin(hosts.services) + "/downloadhb/download/new?docId=big&arn=AD1";
     // Rounds alternate between curl and the client so that a busy machine
     // slows both alike; the best round of each counts.
     double ourBest = 1e9;
@@ -103,7 +88,8 @@ int main() {
     {
         std::ofstream out(config);
         for (int i = 0; i < smallRequests; ++i) {
-            out << "url = \"" << api.ROLE_STATUS << "?rtn_prd=042023&userType=NT\"\n"
+            out << "url = \"" << PortalHosts::origin(hosts.returns)
+                << "/returns/auth/api/rolestatus?rtn_prd=042023&userType=NT\"\n"
                 << "output = \"/dev/null\"\n";
         }
     }
@@ -120,7 +106,7 @@ int main() {
 
         before = handshakesOf(portal.handshakes());
         const auto start = Clock::now();
-        API loop(cookies, hosts, work.path());
+        API loop(cookies, hosts, documentFolder, discardLine);
         for (int i = 0; i < smallRequests; ++i) {
             loop.getRoleStatus("042023");
         }
@@ -136,8 +122,8 @@ int main() {
                 mib / ourBest, mib / curlBest, throughputRatio, ">= 0.90 of curl");
     std::printf("%-44s %12.2f %12.2f %8.2f %s\n", "1 GiB document, CPU seconds (least of 5)",
                 ourCpu, curlCpu, ourCpu / curlCpu, "(for reading)");
-    std::printf("%-44s %12.1f %12s %8s %s\n", "peak resident growth, MiB", peakGrowth / 1024.0, "-",
-                "-", "< 16 MiB");
+    std::printf("%-44s %12.1f %12s %8s %s\n", "peak resident growth, MiB",
+                static_cast<double>(peakGrowth) / 1024.0, "-", "-", "< 16 MiB");
     std::printf("%-44s %12.3f %12.3f %8.2f %s\n", "500 role-status requests, s (best of 5)",
                 ourLoop, curlLoop, loopRatio, "<= 1.20 of curl");
     std::printf("%-44s %12d %12d %8s %s\n", "TLS handshakes per 500 requests (most)", ourHandshakes,

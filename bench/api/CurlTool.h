@@ -4,10 +4,12 @@
 // a child, CPU time, wall time and resident memory of this process.
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
@@ -71,5 +73,23 @@ inline double runCurl(const std::vector<std::string>& arguments) {
     }
     return seconds(elapsed);
 }
+
+// The arguments that make curl send what the client sends: the client's
+// header lines (written to `headerFile`, so the cookie stays off the command
+// line), HTTP/1.1, decoded bodies, the portal's CA alone.
+inline std::vector<std::string> curlArgumentsLike(const std::vector<std::string>& headerLines,
+                                                  const std::filesystem::path& headerFile,
+                                                  const std::string& caFile) {
+    std::ofstream out(headerFile);
+    for (const auto& line : headerLines) {
+        out << line << "\n";
+    }
+    return {"--silent",  "--show-error", "--fail-with-body",
+            "--http1.1", "--compressed", "--cacert",
+            caFile,      "-H",           "@" + headerFile.string()};
+}
+
+// Bench clients print nothing: the table is what the reader wants.
+inline void discardLine(std::string_view) {}
 
 } // namespace corvath::bench

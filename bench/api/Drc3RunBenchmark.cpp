@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,37 +111,26 @@ ModeResult measureMode(corvath::testing::LocalPortalProcess& portal, bool paced,
                             portal.caFile().string()};
     const nlohmann::json cookies = portal.openSession();
     const auto dataFolder = work / "Torvane";
+    const auto documentFolder = dataFolder / "DRC03_PDF";
     const auto curlFolder = work / "curl";
     std::filesystem::create_directories(curlFolder);
 
     // curl: the same 13 headers, the same 200 addresses, one invocation so
     // that one connection carries them all.
-    const auto headerFile = work / "headers.txt";
     const auto config = work / "documents.txt";
+    std::vector<std::string> curlArguments =
+        curlArgumentsLike(API(cookies, hosts, documentFolder, discardLine).headers(),
+                          work / "headers.txt", hosts.caFile);
+    curlArguments.insert(curlArguments.end(), {"-K", config.string()});
     {
-        const API probe(cookies, hosts, dataFolder);
-        std::ofstream headers(headerFile);
-        for (const auto& line : probe.headers()) {
-            headers << line << "\n";
-        }
         std::ofstream out(config);
         for (int i = 0; i < documentCount; ++i) {
-            out << "url = \"" << probe.DRC_PDF << "?docId=" << documentId(i) << "&arn=" << arn
+            out << "url = \"" << PortalHosts::origin(hosts.services)
+                << "/downloadhb/download/new?docId=" << documentId(i) << "&arn=" << arn
                 << "&eh=" << formEncoded(hashOf(i)) << "\"\n"
                 << "output = \"" << (curlFolder / (documentId(i) + ".pdf")).string() << "\"\n";
         }
     }
-    const std::vector<std::string> curlArguments = {"--silent",
-                                                    "--show-error",
-                                                    "--fail-with-body",
-                                                    "--http1.1",
-                                                    "--compressed",
-                                                    "--cacert",
-                                                    portal.caFile().string(),
-                                                    "-H",
-                                                    "@" + headerFile.string(),
-                                                    "-K",
-                                                    config.string()};
 
     ModeResult result;
     for (int round = 0; round < rounds; ++round) {
@@ -157,15 +145,12 @@ ModeResult measureMode(corvath::testing::LocalPortalProcess& portal, bool paced,
         QuietStatus status;
         corvath::jobs::CancelToken cancel;
         corvath::jobs::RunContext context;
-        context.api = std::make_shared<API>(cookies, hosts, dataFolder);
+        context.api = std::make_shared<API>(cookies, hosts, documentFolder, discardLine);
         context.request = {"drc3", "2023-24", std::nullopt};
-        context.folders = {dataFolder};
+        context.folders = {dataFolder, documentFolder};
         context.status = &status;
         context.cancel = &cancel;
 
-        // The hash query prints its request body; keep the table readable.
-        std::ostringstream swallowed;
-        auto* previous = std::cout.rdbuf(swallowed.rdbuf());
         const long before = statusKilobytes("VmRSS:");
         resetPeakMemory();
         const double cpuBefore = cpuSeconds(RUSAGE_SELF);
@@ -174,7 +159,6 @@ ModeResult measureMode(corvath::testing::LocalPortalProcess& portal, bool paced,
         const double wall = seconds(Clock::now() - start);
         const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
         const long peak = statusKilobytes("VmHWM:") - before;
-        std::cout.rdbuf(previous);
 
         const std::string expected = "DRC-03 documents: " + std::to_string(documentCount) +
                                      " saved, 0 not downloaded, 0 skipped";
@@ -183,7 +167,7 @@ ModeResult measureMode(corvath::testing::LocalPortalProcess& portal, bool paced,
                                      " / " + status.last);
         }
         for (int i = 0; i < documentCount; ++i) {
-            const auto file = dataFolder / "DRC03_PDF" / (documentId(i) + ".pdf");
+            const auto file = documentFolder / (documentId(i) + ".pdf");
             if (std::filesystem::file_size(file) != documentSize) {
                 throw std::runtime_error("a document arrived with a wrong size");
             }
@@ -220,8 +204,8 @@ int main() {
     std::printf("%-48s %10.3f %10.3f %8.2f %s\n", "paced: CPU seconds per GiB (least of 3)",
                 paced.run.cpu / gib, paced.curl.cpu / gib, pacedCpuRatio, "<= 1.20 of curl");
     const long peak = std::max(full.run.peakKilobytes, paced.run.peakKilobytes);
-    std::printf("%-48s %10.1f %10s %8s %s\n", "peak resident growth of the run, MiB", peak / 1024.0,
-                "-", "-", "< 16 MiB");
+    std::printf("%-48s %10.1f %10s %8s %s\n", "peak resident growth of the run, MiB",
+                static_cast<double>(peak) / 1024.0, "-", "-", "< 16 MiB");
 
     const bool met =
         timeRatio <= 1.10 && fullCpuRatio <= 1.20 && pacedCpuRatio <= 1.20 && peak < 16 * 1024;

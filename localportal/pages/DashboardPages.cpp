@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <optional>
 
 namespace localportal::pages {
 
@@ -239,16 +240,34 @@ nlohmann::json yearOptions(const DashboardSettings& settings,
     return optionPairs(settings, pairs);
 }
 
-void returnDashboard(const PageContext& context, const httplib::Request& request,
-                     httplib::Response& response) {
+// What both dashboards read before they build their page.
+struct DashboardView {
+    nlohmann::json scenario;
+    DashboardSettings settings;
+    std::vector<std::string> years;
+    std::string services; // origins as the browser reached them
+    std::string returns;
+};
+
+// No value when the request had no session and went to the sign-in page.
+std::optional<DashboardView> openDashboard(const PageContext& context,
+                                           const httplib::Request& request,
+                                           httplib::Response& response) {
     if (redirectedToSignIn(request, response, context.sessions, context.ports.services)) {
-        return;
+        return std::nullopt;
     }
-    const auto scenario = context.scenario.snapshot();
-    const DashboardSettings settings = dashboardSettings(scenario);
-    const std::vector<std::string> years = financialYears(scenario);
-    const std::string services = originWithPort(request, context.ports.services);
-    const std::string returns = originWithPort(request, context.ports.returns);
+    DashboardView view;
+    view.scenario = context.scenario.snapshot();
+    view.settings = dashboardSettings(view.scenario);
+    view.years = financialYears(view.scenario);
+    view.services = originWithPort(request, context.ports.services);
+    view.returns = originWithPort(request, context.ports.returns);
+    return view;
+}
+
+void returnDashboard(const DashboardView& view, const httplib::Request& request,
+                     httplib::Response& response) {
+    const auto& [scenario, settings, years, services, returns] = view;
 
     const std::string fin = request.get_param_value("fin");
     const std::string qtr = request.get_param_value("qtr");
@@ -342,16 +361,9 @@ function searchAnnual() {
 }
 )~";
 
-void annualReturnDashboard(const PageContext& context, const httplib::Request& request,
+void annualReturnDashboard(const DashboardView& view, const httplib::Request& request,
                            httplib::Response& response) {
-    if (redirectedToSignIn(request, response, context.sessions, context.ports.services)) {
-        return;
-    }
-    const auto scenario = context.scenario.snapshot();
-    const DashboardSettings settings = dashboardSettings(scenario);
-    const std::vector<std::string> years = financialYears(scenario);
-    const std::string services = originWithPort(request, context.ports.services);
-    const std::string returns = originWithPort(request, context.ports.returns);
+    const auto& [scenario, settings, years, services, returns] = view;
     const std::string fin = request.get_param_value("fin");
 
     std::string results = "<div id=\"results\"></div>";
@@ -387,14 +399,17 @@ void annualReturnDashboard(const PageContext& context, const httplib::Request& r
 } // namespace
 
 void registerDashboardPages(httplib::Server& returns, const PageContext& context) {
-    returns.Get("/returns/auth/dashboard",
-                [context](const httplib::Request& request, httplib::Response& response) {
-                    returnDashboard(context, request, response);
-                });
-    returns.Get("/returns2/auth/annualreturn",
-                [context](const httplib::Request& request, httplib::Response& response) {
-                    annualReturnDashboard(context, request, response);
-                });
+    using Page = void (*)(const DashboardView&, const httplib::Request&, httplib::Response&);
+    const auto serve = [&returns, &context](const char* path, Page page) {
+        returns.Get(path,
+                    [context, page](const httplib::Request& request, httplib::Response& response) {
+                        if (const auto view = openDashboard(context, request, response)) {
+                            page(*view, request, response);
+                        }
+                    });
+    };
+    serve("/returns/auth/dashboard", returnDashboard);
+    serve("/returns2/auth/annualreturn", annualReturnDashboard);
 }
 
 } // namespace localportal::pages

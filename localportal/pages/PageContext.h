@@ -12,7 +12,7 @@ namespace localportal::pages {
 struct PageContext {
     ScenarioStore& scenario;
     SessionStore& sessions;
-    PortalPorts ports;
+    PortNumbers ports;
     std::shared_ptr<CaptchaBook> captchas; // shared by the handlers that hold a copy
 };
 

@@ -1,5 +1,7 @@
 #include "localportal/pages/PageSettings.h"
 
+#include "localportal/ScenarioDefaults.h"
+
 #include <algorithm>
 
 namespace localportal::pages {
@@ -97,15 +99,11 @@ std::vector<std::string> texts(const json& value) {
 } // namespace
 
 std::string scenarioGstin(const json& scenario) {
-    return text(scenario, "gstin", "27AAPFU0939F1ZV");
+    return gstinFrom(member(scenario, "gstin"));
 }
 
 std::vector<std::string> financialYears(const json& scenario) {
-    const json& value = member(scenario, "financial_years");
-    if (!value.is_array()) {
-        return {"2024-25", "2023-24"};
-    }
-    return texts(value);
+    return financialYearsFrom(member(scenario, "financial_years"));
 }
 
 SignInSettings signInSettings(const json& scenario) {

@@ -84,8 +84,4 @@ bool quarterHoldsMonth(const std::string& quarterValue, const std::string& month
     return false;
 }
 
-bool isReturnPeriod(const std::string& text) {
-    return text.size() == 6 && allDigits(text) && monthNumber(text.substr(0, 2)).has_value();
-}
-
 } // namespace localportal::pages

@@ -30,7 +30,4 @@ std::optional<std::string> returnPeriodOf(const std::string& financialYear,
 // True when the quarter value ("Q1".."Q4") holds the month value ("01".."12").
 bool quarterHoldsMonth(const std::string& quarterValue, const std::string& monthValue);
 
-// True for six digits whose first two are a month number.
-bool isReturnPeriod(const std::string& text);
-
 } // namespace localportal::pages

@@ -1,9 +1,10 @@
+#include "localportal/ReturnPeriods.h"
+#include "localportal/SyntheticPdf.h"
 #include "localportal/pages/CoverOverlay.h"
 #include "localportal/pages/HtmlText.h"
 #include "localportal/pages/PageAccess.h"
 #include "localportal/pages/PageContext.h"
 #include "localportal/pages/PageSettings.h"
-#include "localportal/pages/PdfDocument.h"
 #include "localportal/pages/PortalCalendar.h"
 
 #include <chrono>

@@ -31,7 +31,7 @@ void Drc3RunTest::TearDownTestSuite() {
 void Drc3RunTest::SetUp() {
     context.request.module_type = "drc3";
     context.request.financial_year = "2023-24";
-    context.folders = {dataFolder()};
+    context.folders = {dataFolder(), documentFolder()};
     context.status = &status;
     context.cancel = &cancel;
     useScenario(nlohmann::json::object());
@@ -42,7 +42,9 @@ void Drc3RunTest::useScenario(const nlohmann::json& scenario) {
     portal().clearJournal();
     const portal::PortalHosts hosts{portal().servicesHost(), portal().returnsHost(),
                                     portal().gstr2bHost(), portal().caFile().string()};
-    context.api = std::make_shared<portal::API>(portal().openSession(), hosts, dataFolder());
+    context.api = std::make_shared<portal::API>(
+        portal().openSession(), hosts, context.folders.drc03Documents,
+        [this](std::string_view line) { status.print(std::string(line)); });
 }
 
 nlohmann::json Drc3RunTest::journal(std::size_t atLeast) const {

@@ -230,7 +230,9 @@ TEST_P(EitherForm, RejectedAnswerThenRightAnswerSignsInAndPassesCookiesUnchanged
     nlohmann::json cookiesGiven;
     auto api = jobs::enterPortal(bench.context, view, [&](const nlohmann::json& cookies) {
         cookiesGiven = cookies;
-        return std::make_shared<portal::API>(cookies, bench.hosts(), bench.folders().dataFolder);
+        return std::make_shared<portal::API>(
+            cookies, bench.hosts(), bench.folders().drc03Documents,
+            [&](std::string_view line) { bench.status.print(std::string(line)); });
     });
     ASSERT_NE(api, nullptr);
     EXPECT_EQ(view.calls().back(), "close panel");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <utility>
 
 using namespace corvath::portal;
@@ -186,7 +187,7 @@ TEST_F(ApiWire, RawRequestsCarryNoOtherHeaderAndAnEmptyCookieLineStillGoesOut) {
         SCOPED_TRACE(c.cookies);
         CapturingTlsServer server(R"({"status":1,"data":{"user":[]}})");
         PortalHosts h{server.host(), server.host(), server.host(), server.caFile().string()};
-        API api(json::parse(c.cookies), h, data.path());
+        API api(json::parse(c.cookies), h, documentFolder(), printSink());
         api.getRoleStatus("042023");
         api.getDRC3_folderItems("F1");
 
@@ -232,10 +233,8 @@ TEST_F(ApiWire, PostBodiesHoldTheMembersInTheListedOrderAsUtf8) {
         SCOPED_TRACE(c.what);
         CapturingTlsServer server("[]");
         PortalHosts h{server.host(), server.host(), server.host(), server.caFile().string()};
-        API api(json::array(), h, data.path());
-        ::testing::internal::CaptureStdout();
+        API api(json::array(), h, documentFolder(), printSink());
         c.call(api);
-        ::testing::internal::GetCapturedStdout();
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 1u);
         const auto& request = requests[0];
@@ -251,9 +250,14 @@ TEST_F(ApiWire, EncryptedIdsRequestIsPrintedWithoutCookies) {
     const std::string cookieValue = cookies.at(0).at("value").get<std::string>();
     ::testing::internal::CaptureStdout();
     ignoringFailures([&] { api->getDRC3_encryptDocs("AD1", API::Json::array({"d1"})); });
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "{\"arn\":\"AD1\",\"docIdList\":[\"d1\"]}\n");
-    EXPECT_EQ(printed.find(cookieValue), std::string::npos);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the client writes only to its sink";
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0], "{\"arn\":\"AD1\",\"docIdList\":[\"d1\"]}");
+    EXPECT_EQ(printed[0].find(cookieValue), std::string::npos);
+}
+
+TEST_F(ApiWire, AClientWithoutALineSinkIsRefused) {
+    EXPECT_THROW(API(json::array(), hosts(), documentFolder(), nullptr), std::invalid_argument);
 }
 
 TEST_F(ApiWire, OneConnectionPerHostServesManyRequests) {

@@ -81,7 +81,7 @@ std::unique_ptr<API> PortalTest::signedInApi() {
 }
 
 std::unique_ptr<API> PortalTest::apiWith(const nlohmann::json& cookies) {
-    return std::make_unique<API>(cookies, hosts(), data.path());
+    return std::make_unique<API>(cookies, hosts(), documentFolder(), printSink());
 }
 
 } // namespace corvath::portal::testing

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvath::portal::testing {
@@ -42,8 +43,15 @@ class PortalTest : public ::testing::Test {
     std::unique_ptr<API> signedInApi();
     std::unique_ptr<API> apiWith(const nlohmann::json& cookies);
 
-    // The data folder of the API under test.
+    // The data folder of the API under test, and the document folder in it
+    // that the API under test is given.
     corvath::testing::TempDir data{"corvath-portal-data"};
+    std::filesystem::path documentFolder() const { return data.path() / "DRC03_PDF"; }
+    // The lines the API under test printed, in order.
+    std::vector<std::string> printed;
+    API::LineSink printSink() {
+        return [this](std::string_view line) { printed.emplace_back(line); };
+    }
 };
 
 } // namespace corvath::portal::testing

@@ -24,7 +24,7 @@ class ReplyLimits : public PortalTest {
                                          const std::function<void(API&)>& call) {
         CapturingTlsServer server(body);
         PortalHosts h{server.host(), server.host(), server.host(), server.caFile().string()};
-        API api(json::array(), h, data.path());
+        API api(json::array(), h, documentFolder(), printSink());
         try {
             call(api);
         } catch (const ReplyError& failure) {
@@ -62,7 +62,7 @@ TEST_F(ReplyLimits, NestingUpToTheLimitIsRead) {
                              "},\"note\":\"" + std::string(500, '[') + "\"}";
     CapturingTlsServer server(body);
     PortalHosts h{server.host(), server.host(), server.host(), server.caFile().string()};
-    API api(json::array(), h, data.path());
+    API api(json::array(), h, documentFolder(), printSink());
     EXPECT_TRUE(api.getRoleStatus("042023").is_array());
 }
 

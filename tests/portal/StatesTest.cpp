@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using corvath::portal::States;
 using corvath::portal::UnknownStateCode;
 
+// The expected table is written out here on purpose, not read from the
+// product: the local portal serves the product's own table, so this copy is
+// the one independent check of every code and name.
 TEST(States, NamesEveryCodeOfTheTable) {
     const std::pair<const char*, const char*> table[] = {
         {"01", "Jammu and Kashmir"},
@@ -48,6 +53,13 @@ TEST(States, NamesEveryCodeOfTheTable) {
     };
     for (const auto& [code, name] : table) {
         EXPECT_EQ(States::getState(std::string(code)), name) << code;
+    }
+    // The list the portal serves is the same table, in code order.
+    const auto all = States::all();
+    ASSERT_EQ(all.size(), std::size(table));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].first, table[i].first);
+        EXPECT_EQ(all[i].second, table[i].second);
     }
 }
 

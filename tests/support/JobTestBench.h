@@ -68,7 +68,9 @@ class JobTestBench {
     JobTestBench(const JobTestBench&) = delete;
     JobTestBench& operator=(const JobTestBench&) = delete;
 
-    jobs::JobFolders folders() const { return {home.home() / "Torvane"}; }
+    jobs::JobFolders folders() const {
+        return {home.home() / "Torvane", home.home() / "Torvane" / "DRC03_PDF"};
+    }
 
     portal::PortalHosts hosts() const {
         portal::PortalHosts hosts;
@@ -106,8 +108,9 @@ class JobTestBench {
                                          session->currentUrl());
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        context.api = std::make_shared<portal::API>(session->getAllCookies(), hosts(),
-                                                    folders().dataFolder);
+        context.api = std::make_shared<portal::API>(
+            session->getAllCookies(), hosts(), folders().drc03Documents,
+            [this](std::string_view line) { status.print(std::string(line)); });
     }
 
     LocalPortalProcess portal;
