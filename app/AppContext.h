@@ -34,8 +34,9 @@ using BrowserStarter = std::function<std::shared_ptr<browser::Session>(
 // Everything the application object takes from outside: main builds the real
 // one, tests replace the parts that would need an operator.
 struct AppContext {
-    AppContext(FileLocations locations, Settings settings, portal::PortalHosts hosts)
-        : locations(std::move(locations)), settings(std::move(settings)), hosts(std::move(hosts)) {}
+    AppContext(FileLocations fileLocations, Settings readSettings, portal::PortalHosts portalHosts)
+        : locations(std::move(fileLocations)), settings(std::move(readSettings)),
+          hosts(std::move(portalHosts)) {}
 
     FileLocations locations;
     Settings settings;

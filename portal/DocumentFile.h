@@ -30,8 +30,6 @@ class DocumentFile {
     // Flushes, closes and renames over the target (replacing it).
     void commit();
 
-    const std::filesystem::path& temporaryPath() const { return temporary_; }
-
     // Removes the temporary files that runs which ended without cleaning up
     // left in `folder` (only names of the form above). Answers how many.
     static int removeLeftovers(const std::filesystem::path& folder);

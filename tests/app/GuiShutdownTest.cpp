@@ -75,8 +75,8 @@ TEST_F(Shutdown, ClosingWhileTheBrowserStartsLeavesNoProcess) {
     ProcessMarker marker;
     auto context = realContext(home_, out_);
     bool sawDriverStarting = false;
-    context.whenWindowReady = [&](GUI& gui) {
-        closeWhen(gui, [&](GUI& gui) {
+    context.whenWindowReady = [&](GUI& ready) {
+        closeWhen(ready, [&](GUI& gui) {
             // ChromeDriver is up, but the session is not the program's yet.
             sawDriverStarting = !marker.marked().empty() && gui.currentDriver() == nullptr;
             return sawDriverStarting;
@@ -94,8 +94,8 @@ TEST_F(Shutdown, ClosingWhileTheBrowserRunsQuitsIt) {
     ProcessMarker marker;
     auto context = realContext(home_, out_);
     std::size_t processesWhileRunning = 0;
-    context.whenWindowReady = [&](GUI& gui) {
-        closeWhen(gui, [&](GUI& gui) {
+    context.whenWindowReady = [&](GUI& ready) {
+        closeWhen(ready, [&](GUI& gui) {
             if (!gui.currentDriver())
                 return false;
             processesWhileRunning = marker.marked().size();

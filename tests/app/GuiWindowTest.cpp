@@ -114,8 +114,8 @@ TEST(MainWindow, StatusDisplayHasItsTitleGeometryFontsAndPlaces) {
     harness.writeLogin("GSTR3B,user,pass,2023-24,");
     auto context = harness.context();
     bool checked = false;
-    context.whenWindowReady = [&](GUI& gui) {
-        whenThenClose(gui, statusDisplayBuilt, [&](GUI& gui) {
+    context.whenWindowReady = [&](GUI& ready) {
+        whenThenClose(ready, statusDisplayBuilt, [&](GUI& gui) {
             checked = true;
             QWidget* window = gui.mainwindow;
             EXPECT_EQ(window->windowTitle(), "GST - 3B PDF");
@@ -194,11 +194,11 @@ TEST(MainWindow, ProgressFromAWorkerEndsExactlyAtOneHundred) {
         });
         whenThenClose(
             gui, [&done](GUI&) { return done.load(); },
-            [&](GUI& gui) {
-                shownAtEnd = gui.progressBar->value();
-                totalAtEnd = gui.progress();
-                EXPECT_EQ(gui.periodLabel->text(), "2023-24 - March");
-                EXPECT_EQ(gui.periodLabel->pos(), QPoint(230, 183));
+            [&](GUI& ended) {
+                shownAtEnd = ended.progressBar->value();
+                totalAtEnd = ended.progress();
+                EXPECT_EQ(ended.periodLabel->text(), "2023-24 - March");
+                EXPECT_EQ(ended.periodLabel->pos(), QPoint(230, 183));
             });
     };
     auto* gui = new GUI(std::move(context));
