@@ -5,6 +5,7 @@
 #include "portal/DocumentFile.h"
 #include "portal/DocumentFileName.h"
 #include "portal/FilesInFlight.h"
+#include "portal/JsonReply.h"
 #include "portal/PortalError.h"
 
 #include <algorithm>
@@ -39,42 +40,6 @@ std::vector<std::string> headerLines(const std::string& returnsOrigin, const std
         // "Cookie;" sends it with an empty value.
         cookies.empty() ? std::string("Cookie;") : "Cookie: " + cookies,
     };
-}
-
-// Refuses a reply nested deeper than maxJsonDepth before the parser (and,
-// later, anything that walks the value) meets it. Brackets inside strings do
-// not count.
-void checkNesting(const std::string& body) {
-    std::size_t depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        const char c = body[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxJsonDepth)
-                throw ReplyError(ReplyError::Kind::TooDeep,
-                                 "portal reply is nested deeper than " +
-                                     std::to_string(maxJsonDepth) + " levels",
-                                 excerptOf(body));
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-}
-
-Json parseReply(const std::string& body) {
-    checkNesting(body);
-    try {
-        return Json::parse(body);
-    } catch (const Json::parse_error&) {
-        throw ReplyError(ReplyError::Kind::NotJson, "portal reply is not JSON", excerptOf(body));
-    }
 }
 
 // The start of a value as JSON text for an error message: never more than
@@ -466,11 +431,12 @@ API::Json API::getInvoices(const Param& return_period, const Param& ctin, const 
                                                      {"sec_name", sec_name},
                                                      {"inum", inum},
                                                      {"uploaded_by", uploaded_by}});
-    checkNesting(body);
     Json reply;
     try {
-        reply = Json::parse(body);
-    } catch (const Json::parse_error&) {
+        reply = parseReply(body);
+    } catch (const ReplyError& failure) {
+        if (failure.kind() != ReplyError::Kind::NotJson)
+            throw;
         // The portal answers a lapsed session with a page, not JSON.
         Json loginIssue = Json::object();
         loginIssue["status"] = 0;
