@@ -6,9 +6,10 @@
 export ASAN_OPTIONS="halt_on_error=1:print_stacktrace=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
-# configure_clang_build FOLDER LOG_PREFIX
+# configure_clang_build FOLDER LOG_PREFIX [CMAKE_OPTION...]
 configure_clang_build() {
     local folder="$1" prefix="$2"
+    shift 2
     local log="$LOGS/$prefix-configure.log"
     local launcher=()
     if command -v ccache >/dev/null 2>&1; then
@@ -19,7 +20,7 @@ configure_clang_build() {
     if ! CC=clang CXX=clang++ cmake -S "$ROOT" -B "$folder" -G Ninja \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
-            -DCORVATH_SANITIZE=ON -DCORVATH_FUZZ=ON "${launcher[@]}" >"$log" 2>&1; then
+            -DCORVATH_SANITIZE=ON -DCORVATH_FUZZ=ON "${launcher[@]}" "$@" >"$log" 2>&1; then
         echo "Configuring the $prefix build failed." >&2
         show_log_tail "$log"
         return 1
@@ -27,11 +28,11 @@ configure_clang_build() {
 }
 
 # build_clang_targets FOLDER LOG_PREFIX LABEL TARGET...
+# (configure_clang_build first, with any options of the folder's own)
 build_clang_targets() {
     local folder="$1" prefix="$2" label="$3"
     local log="$LOGS/$prefix-build.log"
     shift 3
-    configure_clang_build "$folder" "$prefix" || return 1
     local started=$SECONDS
     echo "Building $label (the first time takes several minutes; log: $log)."
     if ! cmake --build "$folder" --target "$@" -j "$(nproc)" >"$log" 2>&1; then
