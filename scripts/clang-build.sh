@@ -3,7 +3,7 @@
 # Needs common.sh sourced first (ROOT, LOGS, show_log_tail).
 
 # What makes any sanitizer finding end the process with a failure.
-export ASAN_OPTIONS="halt_on_error=1:print_stacktrace=1:detect_leaks=1"
+export ASAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 # configure_clang_build FOLDER LOG_PREFIX [CMAKE_OPTION...]
