@@ -1,5 +1,8 @@
 #include "jobs/Drc3Case.h"
 
+#include "portal/ReplyReading.h"
+#include "portal/PortalError.h"
+
 namespace corvath::jobs {
 
 namespace {
@@ -45,11 +48,13 @@ Drc3Case readCaseRecord(const Json& record) {
     if (!itemText.is_string()) {
         throw Drc3ReplyError(where + " has an `itemJson` that is not text");
     }
+    // JSON inside a text of the reply: the reply's own nesting limit never
+    // saw it, so it is read under the same limits as a reply.
     Json item;
     try {
-        item = Json::parse(itemText.get_ref<const std::string&>());
-    } catch (const Json::parse_error&) {
-        throw Drc3ReplyError(where + " has an `itemJson` that is not JSON");
+        item = portal::replies::parseReply(itemText.get_ref<const std::string&>());
+    } catch (const portal::ReplyError&) {
+        throw Drc3ReplyError(where + " has an `itemJson` that is not JSON it can read");
     }
     const Json& uploads =
         memberOf(memberOf(memberOf(item, "vp", where), "pysum", where), "dcupdtls", where);

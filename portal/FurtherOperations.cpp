@@ -112,11 +112,12 @@ API::Json API::getInvoices(const Param& return_period, const Param& ctin, const 
                                                                  {"sec_name", sec_name},
                                                                  {"inum", inum},
                                                                  {"uploaded_by", uploaded_by}});
-    checkNesting(body);
     Json reply;
     try {
-        reply = Json::parse(body);
-    } catch (const Json::parse_error&) {
+        reply = parseReply(body);
+    } catch (const ReplyError& failure) {
+        if (failure.kind() != ReplyError::Kind::NotJson)
+            throw;
         // The portal answers a lapsed session with a page, not JSON.
         Json loginIssue = Json::object();
         loginIssue["status"] = 0;

@@ -71,6 +71,11 @@ Json parseReply(const std::string& body) {
         return Json::parse(body);
     } catch (const Json::parse_error&) {
         throw ReplyError(ReplyError::Kind::NotJson, "portal reply is not JSON", excerptOf(body));
+    } catch (const Json::out_of_range&) {
+        // The parser's only other complaint: a number such as 1e999 that no
+        // double holds. Well-formed, but no reply the client can read.
+        throw ReplyError(ReplyError::Kind::NotJson, "portal reply holds a number too large to read",
+                         excerptOf(body));
     }
 }
 

@@ -16,6 +16,9 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
 # The demo without a display and the end-to-end tests: screenshots of the
 # window (import), and reading an error box's text off the screen (OCR).
 PACKAGES+=(imagemagick tesseract-ocr tesseract-ocr-eng)
+# The sanitized test run and the fuzz targets: clang with its sanitizer and
+# libFuzzer runtimes (a recommendation of clang, so named here).
+PACKAGES+=(clang libclang-rt-dev)
 
 mkdir -p "$LOGS"
 

@@ -98,7 +98,7 @@ TEST(SettingsFile, AByteOrderMarkOrUtf16DoesNotReachTheFirstKey) {
     TempFolder folder;
     const std::string utf16 =
         std::string("\xFF\xFE") +
-        std::string("C\0O\0R\0V\0A\0T\0H\0_\0T\0E\0S\0T\0_\0F\0I\0R\0S\0T\0=\0x\0", 42);
+        std::string("C\0O\0R\0V\0A\0T\0H\0_\0T\0E\0S\0T\0_\0F\0I\0R\0S\0T\0=\0x\0", 40);
     for (const std::string& bytes :
          {std::string("\xEF\xBB\xBF") + "CORVATH_TEST_FIRST=x\n", utf16}) {
         environment.set("CORVATH_TEST_FIRST", std::nullopt);

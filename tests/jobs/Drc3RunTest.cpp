@@ -217,6 +217,13 @@ TEST_F(Drc3RunTest, ACaseRecordWithoutItsDocumentListEndsTheRunWithoutAnyDownloa
         {{"arn", "AD41"}},
         {{"arn", "AD41"}, {"appItem", {{"itemJson", 42}}}},
         {{"arn", "AD41"}, {"appItem", {{"itemJson", "{not json"}}}},
+        // Text the reply's nesting limit cannot see: a number no double holds,
+        // and a document id nested far deeper than any reply may be.
+        {{"arn", "AD41"}, {"appItem", {{"itemJson", "{\"vp\":1e999}"}}}},
+        {{"arn", "AD41"},
+         {"appItem",
+          {{"itemJson", R"({"vp":{"pysum":{"dcupdtls":[{"id":)" + std::string(100000, '[') +
+                            std::string(100000, ']') + "}]}}}"}}}},
         listing({{"vp", {{"pysum", json::object()}}}}),
         listing({{"vp", {{"pysum", {{"dcupdtls", "D1"}}}}}}),
         "a case as text",

@@ -109,7 +109,7 @@ TEST_F(ApiTransport, AReplyCutShortIsABrokenBodyAndTheNextRequestStillWorks) {
         EXPECT_EQ(failureKindOf([&] { api->getSummary("042023"); }),
                   PortalTransportError::Kind::BrokenBody);
         scriptReplies("/returns/auth/api/gstr3b/summary", json::array({{{"body", body}}}));
-        EXPECT_EQ(api->getSummary("042023"), body.at("data"));
+        EXPECT_EQ(json::parse(api->getSummary("042023").dump()), body.at("data"));
     }
 }
 

@@ -95,4 +95,20 @@ TEST_F(ReplyLimits, AMissingMemberNamesOnlyAShortStartOfTheReply) {
     }
 }
 
+TEST_F(ReplyLimits, ANumberNoDoubleHoldsIsAReplyThatIsNotJson) {
+    // Well-formed JSON, but the parser cannot hold it and used to throw its
+    // own out-of-range error past every caller.
+    const std::string body = "{\"status\":1,\"data\":{\"gstin\":\"X\",\"n\":1e999}}";
+    const auto failure = failureFor(body, [](API& a) { a.getUserDetails(); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), ReplyError::Kind::NotJson);
+
+    // The invoices read treats any reply it cannot read as a lapsed session.
+    CapturingTlsServer server(body);
+    PortalHosts h{server.host(), server.host(), server.host(), server.caFile().string()};
+    API api(json::array(), h, data.path());
+    EXPECT_EQ(api.getInvoices("042023"),
+              API::Json::parse(R"({"status":0,"errorCode":"loginIssue"})"));
+}
+
 } // namespace
