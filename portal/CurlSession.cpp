@@ -92,7 +92,11 @@ CurlSession::CurlSession(const std::vector<std::string>& headerLines, const std:
     if (!caFile.empty()) {
         check(curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str()), "CA file");
         // Only the given bundle: a built-in CA folder would widen the trust.
-        check(curl_easy_setopt(h, CURLOPT_CAPATH, nullptr), "CA folder");
+        // A TLS backend without CA folders (Schannel on Windows) has none to
+        // clear and answers "not built in", which is no failure here.
+        const CURLcode noFolder = curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+        if (noFolder != CURLE_NOT_BUILT_IN)
+            check(noFolder, "CA folder");
     } else {
 #ifdef _WIN32
         check(curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA)),
