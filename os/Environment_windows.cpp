@@ -1,5 +1,6 @@
 #include "os/Environment.h"
 
+#include <cstdlib>
 #include <string>
 
 #ifndef NOMINMAX
@@ -9,8 +10,8 @@
 
 // The program keeps text as UTF-8. The CRT's environment functions would
 // pass it through the ANSI code page (losing what that cannot show) and
-// treat an empty value as "remove", so only the wide Win32 calls are used:
-// they are also what a child process inherits.
+// treat an empty value as "remove", so the process environment is read and
+// written with the wide Win32 calls: they are also what a child inherits.
 
 namespace corvath::os {
 
@@ -62,7 +63,14 @@ std::optional<std::string> environmentVariable(const std::string& name) {
 void setEnvironmentVariableIfUnset(const std::string& name, const std::string& value) {
     if (environmentVariable(name))
         return;
-    ::SetEnvironmentVariableW(widen(name).c_str(), widen(value).c_str());
+    const std::wstring wideName = widen(name);
+    const std::wstring wideValue = widen(value);
+    // The CRT keeps a copy of the environment that getenv reads; code that
+    // still reads through it must see the value too. It cannot hold an empty
+    // value, so that one is set in the process environment only.
+    if (!wideValue.empty())
+        _wputenv_s(wideName.c_str(), wideValue.c_str());
+    ::SetEnvironmentVariableW(wideName.c_str(), wideValue.c_str());
 }
 
 } // namespace corvath::os

@@ -131,8 +131,8 @@ build_curl() {
     # cannot resolve: the decoder needs the common part after it.
     sed -i 's/set(BROTLI_LIBRARIES \${BROTLICOMMON_LIBRARY} \${BROTLIDEC_LIBRARY})/set(BROTLI_LIBRARIES ${BROTLIDEC_LIBRARY} ${BROTLICOMMON_LIBRARY})/' \
         "$WIN_SRC/curl/CMake/FindBrotli.cmake"
+    # An interrupted build goes on where it stopped.
     local build="$WIN_DEPS/curl-build"
-    rm -rf "$build"
     run_logged "$log" cmake -S "$WIN_SRC/curl" -B "$build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" -DCORVATH_WINDOWS_PREFIX="$WIN_PREFIX" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$WIN_PREFIX" \

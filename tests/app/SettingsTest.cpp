@@ -3,6 +3,7 @@
 #include "app/FileLocations.h"
 #include "app/InputError.h"
 #include "app/SettingsFile.h"
+#include "tests/support/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,11 @@ class ScopedEnvironment {
             const char* old = std::getenv(name.c_str());
             saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
         }
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
+        corvath::testing::ScopedVariable::set(name, value);
     }
     ~ScopedEnvironment() {
         for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
+            corvath::testing::ScopedVariable::set(name, value);
         }
     }
 

@@ -7,6 +7,9 @@
 #include "browser/Locator.h"
 
 #include "os/Utf8Path.h"
+#ifdef _WIN32
+#include "tests/support/ChromeUninstallKey.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,10 @@ TEST(ChromeVersionTest, VersionOutput) {
 }
 
 TEST(ChromeVersionTest, InstalledBrowserVersionHasTheDottedForm) {
+#ifdef _WIN32
+    // No Chrome is installed under wine: the test installs its registry key.
+    corvath::testing::ChromeUninstallKey installed(L"124.0.6367.91");
+#endif
     const std::string version = fetch_version();
     ASSERT_FALSE(version.empty());
     EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;

@@ -8,9 +8,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#else
-#include <cstdlib>
 #endif
+#include <cstdlib>
 
 namespace corvath::testing {
 
@@ -47,7 +46,12 @@ class ScopedVariable {
 
     static void set(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32
-        ::SetEnvironmentVariableW(wide(name).c_str(), value ? wide(*value).c_str() : nullptr);
+        // The CRT's copy first, for code that reads getenv; an empty text
+        // there means "remove", so the process environment is set after it.
+        const std::wstring wideName = wide(name);
+        const std::wstring wideValue = value ? wide(*value) : std::wstring();
+        _wputenv_s(wideName.c_str(), wideValue.c_str());
+        ::SetEnvironmentVariableW(wideName.c_str(), value ? wideValue.c_str() : nullptr);
 #else
         if (value)
             ::setenv(name.c_str(), value->c_str(), 1);
