@@ -99,6 +99,8 @@ TEST(SettingsFile, AByteOrderMarkOrUtf16DoesNotReachTheFirstKey) {
 
 TEST(SettingsFile, AFileThatCannotBeReadIsAnErrorNamingIt) {
     TempFolder folder;
+#ifndef _WIN32
+    // A pipe in the file system is Linux's.
     const auto fifo = folder.path() / "config.env";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     try {
@@ -107,6 +109,7 @@ TEST(SettingsFile, AFileThatCannotBeReadIsAnErrorNamingIt) {
     } catch (const UnreadableInputFile& failure) {
         EXPECT_NE(std::string(failure.what()).find(fifo.string()), std::string::npos);
     }
+#endif
     const auto latin1 = folder.write("latin1.env", "K=Caf\xE9\n");
     EXPECT_THROW(loadSettingsFile(latin1), UnreadableInputFile);
 }
