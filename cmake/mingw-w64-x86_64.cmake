@@ -16,5 +16,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# pkg-config must read the Windows libraries' .pc files, never the build
+# machine's (whose flags name Linux libraries).
+set(_corvath_pc_dirs "")
+foreach(_prefix IN LISTS CORVATH_WINDOWS_PREFIX)
+  list(APPEND _corvath_pc_dirs "${_prefix}/lib/pkgconfig")
+endforeach()
+string(REPLACE ";" ":" _corvath_pc_dirs "${_corvath_pc_dirs}")
+set(ENV{PKG_CONFIG_LIBDIR} "${_corvath_pc_dirs}")
+set(ENV{PKG_CONFIG_PATH} "")
+
 # One file per program: no MinGW runtime DLLs to ship or to find under wine.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
