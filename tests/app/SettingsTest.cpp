@@ -88,7 +88,7 @@ TEST(SettingsFile, AByteOrderMarkOrUtf16DoesNotReachTheFirstKey) {
     TempFolder folder;
     const std::string utf16 =
         std::string("\xFF\xFE") +
-        std::string("C\0O\0R\0V\0A\0T\0H\0_\0T\0E\0S\0T\0_\0F\0I\0R\0S\0T\0=\0x\0", 42);
+        std::string("C\0O\0R\0V\0A\0T\0H\0_\0T\0E\0S\0T\0_\0F\0I\0R\0S\0T\0=\0x\0", 40);
     for (const std::string& bytes :
          {std::string("\xEF\xBB\xBF") + "CORVATH_TEST_FIRST=x\n", utf16}) {
         environment.set("CORVATH_TEST_FIRST", std::nullopt);
@@ -147,15 +147,21 @@ TEST(Settings, DebugHeadlessDecidesVisibility) {
 }
 
 TEST(Settings, DriverPathDefaultsToTheProgramFoldersParent) {
+#ifdef _WIN32
+    const std::filesystem::path programFolder = "C:\\Corvath\\bin";
+    const std::filesystem::path parent = "C:\\Corvath";
+#else
+    const std::filesystem::path programFolder = "/opt/corvath/bin";
+    const std::filesystem::path parent = "/opt/corvath/";
+#endif
     ScopedEnvironment environment;
     for (const std::optional<std::string>& unsetOrEmpty :
          {std::optional<std::string>(), std::optional<std::string>("")}) {
         environment.set("CHROME_DRIVER_PATH", unsetOrEmpty);
-        EXPECT_EQ(Settings::fromEnvironment("/opt/corvath/bin").chromeDriverPath,
-                  std::filesystem::path("/opt/corvath/"));
+        EXPECT_EQ(Settings::fromEnvironment(programFolder).chromeDriverPath, parent);
     }
     environment.set("CHROME_DRIVER_PATH", "/usr/bin/chromedriver");
-    EXPECT_EQ(Settings::fromEnvironment("/opt/corvath/bin").chromeDriverPath,
+    EXPECT_EQ(Settings::fromEnvironment(programFolder).chromeDriverPath,
               std::filesystem::path("/usr/bin/chromedriver"));
 }
 
@@ -169,6 +175,8 @@ TEST(Settings, ExtraChromeArgumentsSplitOnWhiteSpace) {
     EXPECT_EQ(settings.chromeBinary, "");
 }
 
+// Windows has no such fallback.
+#ifndef _WIN32
 TEST(FileLocations, ProfileFolderFallsBackToHomeOnLinux) {
     ScopedEnvironment environment;
     environment.set("USERPROFILE", std::nullopt);
@@ -190,5 +198,6 @@ TEST(FileLocations, ProfileFolderFallsBackToHomeOnLinux) {
     environment.set("HOME", std::nullopt);
     EXPECT_FALSE(FileLocations::fromEnvironment());
 }
+#endif
 
 } // namespace

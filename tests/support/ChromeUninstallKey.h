@@ -18,8 +18,8 @@ class ChromeUninstallKey {
   public:
     explicit ChromeUninstallKey(const std::wstring& version) {
         HKEY key = nullptr;
-        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                              &key, nullptr) != ERROR_SUCCESS)
+        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                              nullptr) != ERROR_SUCCESS)
             throw std::runtime_error("cannot create Chrome's uninstall key");
         const auto bytes = static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t));
         const LSTATUS set = ::RegSetValueExW(key, L"DisplayVersion", 0, REG_SZ,
