@@ -188,7 +188,10 @@ TEST_F(DocumentDownload, LeftoversOfAnEarlierRunAreRemovedAndNothingElse) {
     const std::vector<std::string> leftovers = {".D1.pdf.part-0123abcd", ".a b.pdf.part-ffffffff"};
     const std::vector<std::string> kept = {"D1.pdf",
                                            ".D1.pdf.part-0123abc",
+#ifndef _WIN32
+                                           // On Windows this is the leftover's own name.
                                            ".D1.pdf.part-0123ABCD",
+#endif
                                            "D1.pdf.part-0123abcd",
                                            ".D1.pdf.part-0123abcdX",
                                            "notes.txt"};
