@@ -107,7 +107,7 @@ TEST(ChromeCapabilitiesTest, HeadlessArgumentsPreferenceAndBinary) {
 
 TEST(ChromeCapabilitiesTest, TheLaunchsProfileFolderAndUtf8Paths) {
     LaunchOptions options;
-    options.downloadFolder = "/data/J\xC3\xBCrgen/Torvane/GSTR1_PDF";
+    options.downloadFolder = corvath::os::pathFromUtf8("/data/J\xC3\xBCrgen/Torvane/GSTR1_PDF");
     auto chrome = chromeCapabilities(
         options, "/tmp/corvath-browser-x/profile")["alwaysMatch"]["goog:chromeOptions"];
     EXPECT_EQ(chrome["args"],
@@ -120,11 +120,18 @@ TEST(ChromeCapabilitiesTest, TheLaunchsProfileFolderAndUtf8Paths) {
         options, "/tmp/corvath-browser-x/profile")["alwaysMatch"]["goog:chromeOptions"];
     EXPECT_EQ(chrome["args"], nlohmann::json({"--headless", "--user-data-dir=/mine"}));
 
-    options.downloadFolder = "/data/J\xFCrgen/Torvane/GSTR1_PDF";
+#ifdef _WIN32
+    // A Windows name without a UTF-8 form holds a lone surrogate.
+    const std::filesystem::path unrepresentable = std::wstring(L"/data/J\xD800rgen");
+#else
+    // A Linux name without one holds bytes that are not UTF-8 (Latin-1 here).
+    const std::filesystem::path unrepresentable = "/data/J\xFCrgen";
+#endif
+    options.downloadFolder = unrepresentable / "Torvane" / "GSTR1_PDF";
     EXPECT_THROW(chromeCapabilities(options), corvath::os::UnrepresentablePath);
     options.downloadFolder = "/data/ok";
     options.extraArgs.clear();
-    EXPECT_THROW(chromeCapabilities(options, "/tmp/J\xFCrgen/profile"),
+    EXPECT_THROW(chromeCapabilities(options, unrepresentable / "profile"),
                  corvath::os::UnrepresentablePath);
 }
 

@@ -21,15 +21,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The process id the probe wrote to `file`, waiting up to 30 s for it.
+// The process id the probe wrote to `file`, waiting up to 30 s for it. The
+// file may show up a moment before it can be read (wine), so a text that is
+// not yet a number is read again.
 long recordedPid(const std::filesystem::path& file) {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!std::filesystem::exists(file)) {
+    for (;;) {
+        const std::string text = corvath::testing::fileText(file);
+        if (!text.empty() && text.find_first_not_of("0123456789\n") == std::string::npos)
+            return std::stol(text);
         if (std::chrono::steady_clock::now() > deadline)
             throw std::runtime_error("no process id in " + file.string() + " after 30 s");
         std::this_thread::sleep_for(20ms);
     }
-    return std::stol(corvath::testing::fileText(file));
 }
 
 struct Family {
