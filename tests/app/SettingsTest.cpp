@@ -149,7 +149,7 @@ TEST(Settings, DebugHeadlessDecidesVisibility) {
 TEST(Settings, DriverPathDefaultsToTheProgramFoldersParent) {
 #ifdef _WIN32
     const std::filesystem::path programFolder = "C:\\Corvath\\bin";
-    const std::filesystem::path parent = "C:\\Corvath";
+    const std::filesystem::path parent = "C:\\Corvath\\";
 #else
     const std::filesystem::path programFolder = "/opt/corvath/bin";
     const std::filesystem::path parent = "/opt/corvath/";
