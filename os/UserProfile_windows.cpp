@@ -1,16 +1,17 @@
 #include "os/UserProfile.h"
 
-#include <cstdlib>
-#include <string>
+#include "os/Environment.h"
+#include "os/Utf8Path.h"
 
 namespace corvath::os {
 
 std::optional<std::filesystem::path> userProfileFolder() {
-    // _wgetenv keeps non-ASCII profile folders intact.
-    const wchar_t* value = _wgetenv(L"USERPROFILE");
-    if (value == nullptr || *value == L'\0')
+    // Through the wide environment, so a profile folder with letters outside
+    // the ANSI code page stays intact.
+    const auto value = environmentVariable("USERPROFILE");
+    if (!value || value->empty())
         return std::nullopt;
-    return std::filesystem::path(std::wstring(value));
+    return pathFromUtf8(*value);
 }
 
 } // namespace corvath::os

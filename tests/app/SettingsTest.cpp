@@ -4,6 +4,7 @@
 #include "app/InputError.h"
 #include "app/SettingsFile.h"
 #include "app/SettingsKeys.h"
+#include "tests/support/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -32,17 +33,11 @@ class ScopedEnvironment {
             const char* old = std::getenv(name.c_str());
             saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
         }
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
+        corvath::testing::ScopedVariable::set(name, value);
     }
     ~ScopedEnvironment() {
         for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
+            corvath::testing::ScopedVariable::set(name, value);
         }
     }
 
@@ -109,6 +104,8 @@ TEST(SettingsFile, AByteOrderMarkOrUtf16DoesNotReachTheFirstKey) {
 
 TEST(SettingsFile, AFileThatCannotBeReadIsAnErrorNamingIt) {
     TempFolder folder;
+#ifndef _WIN32
+    // A pipe in the file system is Linux's.
     const auto fifo = folder.path() / "config.env";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     try {
@@ -117,6 +114,7 @@ TEST(SettingsFile, AFileThatCannotBeReadIsAnErrorNamingIt) {
     } catch (const UnreadableInputFile& failure) {
         EXPECT_NE(std::string(failure.what()).find(fifo.string()), std::string::npos);
     }
+#endif
     const auto latin1 = folder.write("latin1.env", "K=Caf\xE9\n");
     EXPECT_THROW(loadSettingsFile(latin1), UnreadableInputFile);
 }
@@ -230,15 +228,21 @@ TEST(Settings, DebugHeadlessDecidesVisibility) {
 }
 
 TEST(Settings, DriverPathDefaultsToTheProgramFoldersParent) {
+#ifdef _WIN32
+    const std::filesystem::path programFolder = "C:\\Corvath\\bin";
+    const std::filesystem::path parent = "C:\\Corvath\\";
+#else
+    const std::filesystem::path programFolder = "/opt/corvath/bin";
+    const std::filesystem::path parent = "/opt/corvath/";
+#endif
     ScopedEnvironment environment;
     for (const std::optional<std::string>& unsetOrEmpty :
          {std::optional<std::string>(), std::optional<std::string>("")}) {
         environment.set("CHROME_DRIVER_PATH", unsetOrEmpty);
-        EXPECT_EQ(Settings::fromEnvironment("/opt/corvath/bin").chromeDriverPath,
-                  std::filesystem::path("/opt/corvath/"));
+        EXPECT_EQ(Settings::fromEnvironment(programFolder).chromeDriverPath, parent);
     }
     environment.set("CHROME_DRIVER_PATH", "/usr/bin/chromedriver");
-    EXPECT_EQ(Settings::fromEnvironment("/opt/corvath/bin").chromeDriverPath,
+    EXPECT_EQ(Settings::fromEnvironment(programFolder).chromeDriverPath,
               std::filesystem::path("/usr/bin/chromedriver"));
 }
 
@@ -252,6 +256,8 @@ TEST(Settings, ExtraChromeArgumentsSplitOnWhiteSpace) {
     EXPECT_EQ(settings.chromeBinary, "");
 }
 
+// Windows has no such fallback.
+#ifndef _WIN32
 TEST(FileLocations, ProfileFolderFallsBackToHomeOnLinux) {
     ScopedEnvironment environment;
     environment.set("USERPROFILE", std::nullopt);
@@ -274,5 +280,6 @@ TEST(FileLocations, ProfileFolderFallsBackToHomeOnLinux) {
     environment.set("HOME", std::nullopt);
     EXPECT_FALSE(FileLocations::fromEnvironment());
 }
+#endif
 
 } // namespace

@@ -122,9 +122,12 @@ TEST(LoginFile, WhatCannotBeTakenAsTextIsAnErrorNamingFileAndReason) {
          [](const auto& f) { writeBytes(f, std::string("\xFF\xFE\x00\xD8g\0", 6)); },
          "neither UTF-8 nor UTF-16"},
         {"Folder", [](const auto& f) { std::filesystem::create_directory(f); }, "folder"},
+#ifndef _WIN32
+        // Pipes and devices in the file system are Linux's.
         {"Fifo", [](const auto& f) { ::mkfifo(f.c_str(), 0600); }, "not a regular file"},
         {"Device", [](const auto& f) { std::filesystem::create_symlink("/dev/zero", f); },
          "not a regular file"},
+#endif
         {"TooLarge",
          [](const auto& f) { writeBytes(f, "gstr1,u,p,2023-24," + std::string(64 * 1024, ' ')); },
          "larger than 64 KiB"},

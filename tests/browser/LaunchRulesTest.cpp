@@ -7,6 +7,9 @@
 #include "browser/Locator.h"
 
 #include "os/Utf8Path.h"
+#ifdef _WIN32
+#include "tests/support/ChromeUninstallKey.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,10 @@ TEST(ChromeVersionTest, VersionOutput) {
 }
 
 TEST(ChromeVersionTest, InstalledBrowserVersionHasTheDottedForm) {
+#ifdef _WIN32
+    // No Chrome is installed under wine: the test installs its registry key.
+    corvath::testing::ChromeUninstallKey installed(L"124.0.6367.91");
+#endif
     const std::string version = fetch_version("");
     ASSERT_FALSE(version.empty());
     EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
@@ -100,7 +107,7 @@ TEST(ChromeCapabilitiesTest, HeadlessArgumentsPreferenceAndBinary) {
 
 TEST(ChromeCapabilitiesTest, TheLaunchsProfileFolderAndUtf8Paths) {
     LaunchOptions options;
-    options.downloadFolder = "/data/J\xC3\xBCrgen/Torvane/GSTR1_PDF";
+    options.downloadFolder = corvath::os::pathFromUtf8("/data/J\xC3\xBCrgen/Torvane/GSTR1_PDF");
     auto chrome = chromeCapabilities(
         options, "/tmp/corvath-browser-x/profile")["alwaysMatch"]["goog:chromeOptions"];
     EXPECT_EQ(chrome["args"],
@@ -113,11 +120,18 @@ TEST(ChromeCapabilitiesTest, TheLaunchsProfileFolderAndUtf8Paths) {
         options, "/tmp/corvath-browser-x/profile")["alwaysMatch"]["goog:chromeOptions"];
     EXPECT_EQ(chrome["args"], nlohmann::json({"--headless", "--user-data-dir=/mine"}));
 
-    options.downloadFolder = "/data/J\xFCrgen/Torvane/GSTR1_PDF";
+#ifdef _WIN32
+    // A Windows name without a UTF-8 form holds a lone surrogate.
+    const std::filesystem::path unrepresentable = std::wstring(L"/data/J\xD800rgen");
+#else
+    // A Linux name without one holds bytes that are not UTF-8 (Latin-1 here).
+    const std::filesystem::path unrepresentable = "/data/J\xFCrgen";
+#endif
+    options.downloadFolder = unrepresentable / "Torvane" / "GSTR1_PDF";
     EXPECT_THROW(chromeCapabilities(options), corvath::os::UnrepresentablePath);
     options.downloadFolder = "/data/ok";
     options.extraArgs.clear();
-    EXPECT_THROW(chromeCapabilities(options, "/tmp/J\xFCrgen/profile"),
+    EXPECT_THROW(chromeCapabilities(options, unrepresentable / "profile"),
                  corvath::os::UnrepresentablePath);
 }
 

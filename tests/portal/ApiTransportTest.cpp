@@ -1,14 +1,12 @@
 // Transport: connection and certificate failures, redirects, compressed and
 // broken bodies, and a lapsed session.
 #include "PortalTestBase.h"
+#ifndef _WIN32
 #include "TestCertificateAuthority.h"
+#endif
 
+#include "os/LoopbackPort.h"
 #include "portal/PortalError.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace corvath::portal;
 using namespace corvath::portal::testing;
@@ -16,20 +14,9 @@ using nlohmann::json;
 
 namespace {
 
-// A loopback port that nothing listens on: bound once, then released.
+// A loopback port that nothing listens on.
 int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot find a free port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
+    return corvath::os::findFreeLoopbackPort();
 }
 
 PortalTransportError::Kind failureKindOf(const std::function<void()>& call) {
@@ -54,6 +41,10 @@ TEST_F(ApiTransport, NoListenerIsAConnectionFailure) {
     EXPECT_TRUE(api.getDropDown().is_null());
 }
 
+// wine's Schannel accepts a certificate that no trusted root signed, so
+// under wine this would prove nothing; the CA is made with OpenSSL, which
+// only the Linux build has.
+#ifndef _WIN32
 TEST_F(ApiTransport, ACertificateOutsideTheTrustedRootsIsRefusedBeforeAnyRequest) {
     const auto otherCa = data.path() / "other-ca.pem";
     TestCertificateAuthority("Some Other Root").writeCertificate(otherCa);
@@ -70,6 +61,7 @@ TEST_F(ApiTransport, ACertificateOutsideTheTrustedRootsIsRefusedBeforeAnyRequest
     }
     EXPECT_EQ(namesIn(data.path()), std::vector<std::string>{"other-ca.pem"});
 }
+#endif
 
 TEST_F(ApiTransport, RedirectsAreFollowedWithTheSameHeaders) {
     useScenario({{"replies",

@@ -1,6 +1,8 @@
 // What the client puts on the wire, read back from the local portal's
 // journal: the header set, the query and the POST bodies.
+#ifndef _WIN32
 #include "CapturingTlsServer.h"
+#endif
 #include "PortalTestBase.h"
 
 #include "portal/PortalError.h"
@@ -27,6 +29,7 @@ HeaderList headersOf(const json& entry) {
     return headers;
 }
 
+#ifndef _WIN32
 // The header lines of a raw request, each split at its first colon with the
 // blanks around the value removed.
 HeaderList headersOfRaw(const std::string& request) {
@@ -46,6 +49,7 @@ HeaderList headersOfRaw(const std::string& request) {
     std::sort(headers.begin(), headers.end());
     return headers;
 }
+#endif
 
 HeaderList expectedHeaders(const PortalHosts& hosts, const std::string& host,
                            const std::string& cookie) {
@@ -173,6 +177,9 @@ TEST_F(ApiWire, QueryKeepsTheListedOrderAndLeavesOutMissingValues) {
     }
 }
 
+// The raw-capture server makes its certificate with OpenSSL, which only the
+// Linux build has.
+#ifndef _WIN32
 TEST_F(ApiWire, RawRequestsCarryNoOtherHeaderAndAnEmptyCookieLineStillGoesOut) {
     struct Case {
         const char* cookies;
@@ -243,6 +250,8 @@ TEST_F(ApiWire, PostBodiesHoldTheMembersInTheListedOrderAsUtf8) {
         EXPECT_EQ(request.substr(request.find("\r\n\r\n") + 4), c.body);
     }
 }
+
+#endif
 
 TEST_F(ApiWire, EncryptedIdsRequestIsPrintedWithoutCookies) {
     const json cookies = sessionCookies();

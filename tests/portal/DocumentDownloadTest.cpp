@@ -186,11 +186,12 @@ TEST_F(DocumentDownload, TheBodyReachesTheSinkInPiecesOfAtMost1024Bytes) {
 TEST_F(DocumentDownload, LeftoversOfAnEarlierRunAreRemovedAndNothingElse) {
     const auto folder = data.path() / "DRC03_PDF";
     const std::vector<std::string> leftovers = {".D1.pdf.part-0123abcd", ".a b.pdf.part-ffffffff"};
-    const std::vector<std::string> kept = {"D1.pdf",
-                                           ".D1.pdf.part-0123abc",
+    const std::vector<std::string> kept = {"D1.pdf", ".D1.pdf.part-0123abc",
+#ifndef _WIN32
+                                           // On Windows this is the leftover's own name.
                                            ".D1.pdf.part-0123ABCD",
-                                           "D1.pdf.part-0123abcd",
-                                           ".D1.pdf.part-0123abcdX",
+#endif
+                                           "D1.pdf.part-0123abcd", ".D1.pdf.part-0123abcdX",
                                            "notes.txt"};
     for (const auto& name : leftovers) {
         writeFile(folder / name, "half");

@@ -2,14 +2,16 @@
 
 #include <httplib.h>
 
+#include <fstream>
+#include <sstream>
+#ifndef _WIN32
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
@@ -37,6 +39,7 @@ nlohmann::json LocalPortalProcess::defaultScenario() {
     return nlohmann::json::parse(in);
 }
 
+#ifndef _WIN32
 LocalPortalProcess::LocalPortalProcess(const nlohmann::json& scenario,
                                        std::chrono::milliseconds readyTimeout) {
     const auto scenarioFile = stateDir_.path() / "scenario.json";
@@ -163,6 +166,36 @@ void LocalPortalProcess::readOutput(int fd) {
     outputClosed_ = true;
     outputChanged_.notify_all();
 }
+
+#else
+
+// Under wine the Linux build of the portal cannot be started as a child; the
+// test command runs one natively and hands its ready line over.
+LocalPortalProcess::LocalPortalProcess(const nlohmann::json& scenario, std::chrono::milliseconds) {
+    const char* ready = std::getenv("CORVATH_LOCALPORTAL_READY");
+    if (ready == nullptr || std::string(ready).rfind("localportal ready ", 0) != 0) {
+        throw LocalPortalError("CORVATH_LOCALPORTAL_READY does not hold the ready line of a "
+                               "running localportal");
+    }
+    const std::string line = ready;
+    servicesPort_ = portAfter(line, "services");
+    returnsPort_ = portAfter(line, "returns");
+    gstr2bPort_ = portAfter(line, "gstr2b");
+    controlPort_ = portAfter(line, "control");
+    const auto ca = line.find(" ca=");
+    if (ca == std::string::npos) {
+        throw LocalPortalError("the ready line has no ca: " + line);
+    }
+    // wine shows the Linux file system as drive Z:.
+    const std::string caPath = line.substr(ca + 4);
+    caFile_ = caPath.rfind('/', 0) == 0 ? std::filesystem::path("Z:" + caPath) : caPath;
+    setScenario(scenario);
+    clearJournal();
+}
+
+LocalPortalProcess::~LocalPortalProcess() = default;
+
+#endif
 
 std::vector<std::string> LocalPortalProcess::outputLines() const {
     std::lock_guard lock(outputMutex_);

@@ -25,6 +25,9 @@ class LocalPortalError : public std::runtime_error {
 // Runs build/localportal for one test: a fresh state folder, the scenario
 // given, and the control endpoint at hand. The process is stopped (SIGTERM,
 // then SIGKILL after a grace period) and its folder removed on destruction.
+// On Windows (the tests run under wine) it takes the portal that runs
+// natively beside them, named by CORVATH_LOCALPORTAL_READY (its ready line),
+// and gives it the scenario and an empty journal instead.
 class LocalPortalProcess {
   public:
     explicit LocalPortalProcess(const nlohmann::json& scenario = defaultScenario(),
@@ -63,7 +66,17 @@ class LocalPortalProcess {
                                                  std::chrono::milliseconds timeout) const;
 
   private:
-    static std::string hostSetting(int port) { return "127.0.0.1:" + std::to_string(port); }
+#ifdef _WIN32
+    // Schannel matches a certificate checked against a CA file by DNS name
+    // only; the portal's certificate names localhost too.
+    static std::string hostSetting(int port) {
+        return "localhost:" + std::to_string(port);
+    }
+#else
+    static std::string hostSetting(int port) {
+        return "127.0.0.1:" + std::to_string(port);
+    }
+#endif
     nlohmann::json control(const std::string& method, const std::string& path,
                            const std::string& body = std::string()) const;
     void readOutput(int fd);

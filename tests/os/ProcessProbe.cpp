@@ -1,0 +1,175 @@
+// A small program the process tests start instead of a shell, so the same
+// tests run on Linux and on Windows. It records what it was given in files
+// (UTF-8, one item per line) and can start a copy of itself.
+//   probe args FILE ARG...   writes each argument
+//   probe env FILE NAME...   writes NAME=value, or NAME for an unset variable
+//   probe family FILE        starts "probe sleep FILE.2", writes its own
+//                            process id to FILE.1, then sleeps
+//   probe sleep FILE         writes its own process id to FILE, then sleeps
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
+#else
+#include <cstdlib>
+#include <spawn.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace {
+
+#ifdef _WIN32
+std::string utf8(const std::wstring& text) {
+    if (text.empty())
+        return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                          size, nullptr, nullptr);
+    return result;
+}
+
+std::wstring wide(const std::string& text) {
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                          size);
+    return result;
+}
+
+// The arguments as the program was given them, in UTF-8 (main's narrow
+// argv would come through the ANSI code page).
+std::vector<std::string> arguments(int, char**) {
+    int count = 0;
+    wchar_t** list = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> result;
+    for (int i = 0; i < count; ++i)
+        result.push_back(utf8(list[i]));
+    ::LocalFree(list);
+    return result;
+}
+
+std::optional<std::string> variable(const std::string& name) {
+    const std::wstring wideName = wide(name);
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD size = ::GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (size == 0)
+        return ::GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
+                                                          : std::optional<std::string>("");
+    std::wstring value(size, L'\0');
+    const DWORD n = ::GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
+    value.resize(n);
+    return utf8(value);
+}
+
+long ownId() {
+    return static_cast<long>(::GetCurrentProcessId());
+}
+
+bool startSleeper(const std::string& file) {
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" sleep \"" + wide(file) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &info))
+        return false;
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    return true;
+}
+#else
+std::vector<std::string> arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+std::optional<std::string> variable(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr)
+        return std::nullopt;
+    return std::string(value);
+}
+
+long ownId() {
+    return static_cast<long>(::getpid());
+}
+
+bool startSleeper(const std::string& file) {
+    char self[4096];
+    const auto n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return false;
+    self[n] = '\0';
+    std::string mode = "sleep";
+    std::string target = file;
+    char* argv[] = {self, mode.data(), target.data(), nullptr};
+    pid_t pid = 0;
+    return ::posix_spawn(&pid, self, nullptr, nullptr, argv, environ) == 0;
+}
+#endif
+
+// Written whole, then renamed into place, so a reader never sees half of it.
+void writeLines(const std::string& file, const std::vector<std::string>& lines) {
+    const std::string partial = file + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary);
+        for (const auto& line : lines)
+            out << line << '\n';
+    }
+    std::rename(partial.c_str(), file.c_str());
+}
+
+[[noreturn]] void sleepForever() {
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args = arguments(argc, argv);
+    if (args.size() < 3)
+        return 2;
+    const std::string& mode = args[1];
+    const std::string& file = args[2];
+    if (mode == "args") {
+        writeLines(file, std::vector<std::string>(args.begin() + 3, args.end()));
+        return 0;
+    }
+    if (mode == "env") {
+        std::vector<std::string> lines;
+        for (auto it = args.begin() + 3; it != args.end(); ++it) {
+            const auto value = variable(*it);
+            lines.push_back(value ? *it + "=" + *value : *it);
+        }
+        writeLines(file, lines);
+        return 0;
+    }
+    if (mode == "family") {
+        if (!startSleeper(file + ".2"))
+            return 3;
+        writeLines(file + ".1", {std::to_string(ownId())});
+        sleepForever();
+    }
+    if (mode == "sleep") {
+        writeLines(file, {std::to_string(ownId())});
+        sleepForever();
+    }
+    return 2;
+}
