@@ -1,7 +1,7 @@
 // How the portal tells a live session from everything else: the session
 // token must come back exactly as handed out, and a refusal may be a JSON
 // envelope or an HTML error page.
-#include "tests/localportal/PortalTestBase.h"
+#include "tests/localportal/SignedInPortalTest.h"
 
 #include <cctype>
 #include <cstdio>
@@ -50,7 +50,7 @@ std::string percentDecoded(const std::string& text) {
     return out;
 }
 
-class SessionRefusalTest : public PortalTestBase {
+class SessionRefusalTest : public SignedInPortalTest {
   protected:
     std::string tokenOf(const json& cookies) {
         for (const auto& cookie : cookies) {

@@ -1,7 +1,7 @@
 // What the client puts on the wire, read back from the local portal's
 // journal: the header set, the query and the POST bodies.
 #include "CapturingTlsServer.h"
-#include "PortalTestBase.h"
+#include "PortalTest.h"
 
 #include "portal/PortalError.h"
 

@@ -1,4 +1,4 @@
-#include "PortalTestBase.h"
+#include "PortalTest.h"
 
 #include "tests/support/LocalPortalProcess.h"
 
