@@ -3,6 +3,7 @@
 #include "app/FileLocations.h"
 #include "app/InputError.h"
 #include "app/SettingsFile.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -14,36 +15,10 @@
 #include <sys/stat.h>
 
 using namespace corvath;
+using corvath::testing::ScopedEnvironment;
 using corvath::testing::TempFolder;
 
 namespace {
-
-// Sets or clears environment variables for one test and puts back what was
-// there before.
-class ScopedEnvironment {
-  public:
-    void set(const std::string& name, const std::optional<std::string>& value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-
-  private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 TEST(SettingsText, ReadsKeyValueLinesAndSkipsTheRest) {
     const auto settings = parseSettingsText("# comment\n"

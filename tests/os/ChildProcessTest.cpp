@@ -3,6 +3,7 @@
 
 #include "os/ChildProcess.h"
 #include "os/ChromeVersionQuery.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 
 using corvath::os::ChildProcess;
 using corvath::os::ProcessStartError;
+using corvath::testing::ScopedEnvironment;
 using corvath::testing::TempDir;
 using namespace std::chrono_literals;
 
@@ -108,14 +110,14 @@ TEST(ChildProcessTest, TerminatorWorksFromAnotherThreadAndOutlivesTheOwner) {
 TEST(ChildProcessTest, EnvironmentIsAddedAndReplaced) {
     TempDir folder("corvath-os");
     const auto out = folder.path() / "env";
-    ::setenv("CORVATH_REPLACED", "old", 1);
+    ScopedEnvironment environment;
+    environment.set("CORVATH_REPLACED", "old");
     ChildProcess::Options options;
     options.environment = {{"CORVATH_ADDED", "a b"}, {"CORVATH_REPLACED", "new"}};
     ChildProcess shell = ChildProcess::spawn(
         "/bin/sh",
         {"-c", "echo \"$CORVATH_ADDED|$CORVATH_REPLACED|${PATH:+path}\" > '" + out.string() + "'"},
         options);
-    ::unsetenv("CORVATH_REPLACED");
     const auto lines = linesOf(out, 1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "a b|new|path");
@@ -147,11 +149,11 @@ TEST(ChromeVersionQueryTest, RunsTheConfiguredBrowserWithVersionFlag) {
         script << "#!/bin/sh\necho \"Fake Browser 1.2.3 args:$*\"\necho noise >&2\n";
     }
     std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
-    ::setenv("CHROME_BINARY", fake.c_str(), 1);
+    ScopedEnvironment environment;
+    environment.set("CHROME_BINARY", fake.string());
     const std::string output = corvath::os::chromeVersionQueryOutput();
-    ::setenv("CHROME_BINARY", (folder.path() / "missing").c_str(), 1);
+    environment.set("CHROME_BINARY", (folder.path() / "missing").string());
     const std::string missing = corvath::os::chromeVersionQueryOutput();
-    ::unsetenv("CHROME_BINARY");
 
     EXPECT_EQ(output, "Fake Browser 1.2.3 args:--version\n");
     EXPECT_EQ(missing, "");
