@@ -17,16 +17,6 @@ std::unique_ptr<corvath::testing::LocalPortalProcess> portal;
 
 } // namespace
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void PortalTest::SetUpTestSuite() {
     if (!portal) {
         portal = std::make_unique<corvath::testing::LocalPortalProcess>(nlohmann::json::object());
