@@ -14,14 +14,8 @@
 #include <thread>
 
 using namespace corvath;
-using corvath::testing::ChromeTestHome;
-using corvath::testing::ProcessMarker;
-using corvath::testing::runInWindow;
-using corvath::testing::waitFor;
-using corvath::testing::workersEndWithin;
+using namespace corvath::testing;
 using namespace std::chrono_literals;
-using corvath::testing::ScopedEnvironment;
-using corvath::testing::TempFolder;
 
 namespace {
 

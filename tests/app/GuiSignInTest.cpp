@@ -105,8 +105,10 @@ void typeAnswer(GUI& gui, const QString& answer) {
 // Every text shows whole inside its widget and every widget lies inside the
 // window: a wider stand-in for Helvetica cuts texts off at the right.
 void expectEverythingFits(GUI& gui) {
-    // A label that just got a longer text is resized by the layout's next round.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A label that just got a longer text is resized by the layout's next
+    // round, one round for each level of nesting (label, frame, window).
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QRect window = gui.mainwindow->rect();
     for (QWidget* widget : gui.mainwindow->findChildren<QWidget*>()) {
         if (!widget->isVisible() || widget->objectName() == "frame1")

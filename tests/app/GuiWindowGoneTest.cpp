@@ -15,10 +15,7 @@
 #include <thread>
 
 using namespace corvath;
-using corvath::testing::runInWindow;
-using corvath::testing::TempFolder;
-using corvath::testing::waitFor;
-using corvath::testing::workersEndWithin;
+using namespace corvath::testing;
 using namespace std::chrono_literals;
 
 namespace {

@@ -15,14 +15,7 @@
 #include <string>
 #include <vector>
 
-using corvath::testing::namesIn;
-using corvath::testing::offlineProgramOptions;
-using corvath::testing::pollUntil;
-using corvath::testing::ProcessMarker;
-using corvath::testing::processName;
-using corvath::testing::SpawnedProcess;
-using corvath::testing::TempDir;
-using corvath::testing::TempFolder;
+using namespace corvath::testing;
 using namespace std::chrono_literals;
 
 namespace {

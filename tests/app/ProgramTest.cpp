@@ -9,13 +9,7 @@
 #include <csignal>
 #include <regex>
 
-using corvath::testing::fileText;
-using corvath::testing::offlineProgramOptions;
-using corvath::testing::pollUntil;
-using corvath::testing::ProcessMarker;
-using corvath::testing::processName;
-using corvath::testing::SpawnedProcess;
-using corvath::testing::TempFolder;
+using namespace corvath::testing;
 using namespace std::chrono_literals;
 
 namespace {

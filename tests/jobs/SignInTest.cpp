@@ -15,13 +15,7 @@
 
 using namespace corvath;
 using namespace std::chrono_literals;
-using corvath::testing::authenticationRequests;
-using corvath::testing::JobTestBench;
-using corvath::testing::LocalPortalProcess;
-using corvath::testing::percentDecoded;
-using corvath::testing::SignInEndingCase;
-using corvath::testing::signInEndings;
-using corvath::testing::signInScenario;
+using namespace corvath::testing;
 
 namespace {
 
@@ -159,10 +153,10 @@ TEST(SignInForm, CaptchaPictureFailuresArePrintedAndRetried) {
     JobTestBench bench(signInScenario({"signed_in"}));
     openForm(bench);
     int attempts = 0;
-    const auto png = jobs::fetchCaptchaPicture(bench.context, [&attempts](jobs::PngBytes png) {
+    const auto png = jobs::fetchCaptchaPicture(bench.context, [&attempts](jobs::PngBytes picture) {
         if (++attempts < 3)
             throw std::runtime_error("picture not readable yet");
-        return png;
+        return picture;
     });
     EXPECT_EQ(attempts, 3);
     EXPECT_EQ(pngSize(png), std::make_pair(200, 56));
