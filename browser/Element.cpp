@@ -99,25 +99,50 @@ std::vector<unsigned char> Element::screenshot() const {
 
 // Select elements
 
-std::vector<SelectOption> Element::selectByValue(const std::string& value) {
-    auto options = findElements(Locator::tagName("option"));
-    std::vector<SelectOption> read;
-    read.reserve(options.size());
-    std::optional<size_t> chosen;
-    for (size_t i = 0; i < options.size(); ++i) {
-        // The property, not the attribute: an option without a value attribute
-        // takes its text as value.
-        const auto optionValue = options[i].property("value");
-        read.push_back({options[i].text(),
-                        optionValue.is_string() ? optionValue.get<std::string>() : std::string()});
-        if (!chosen && read.back().value == value)
-            chosen = i;
+namespace {
+
+// One round trip instead of three per option: a year drop-down read option by
+// option cost a quarter of a second each time a month was chosen. An option's
+// `text` is its text content with blanks collapsed, as the browser shows it.
+const char* const kReadOptions = "return Array.from(arguments[0].querySelectorAll('option'),"
+                                 " function (o) { return [o.text, o.value, o]; });";
+
+std::string textAt(const nlohmann::json& row, size_t index) {
+    const auto& item = row.at(index);
+    return item.is_string() ? item.get<std::string>() : std::string();
+}
+
+} // namespace
+
+std::vector<ListedOption> Element::listOptions() const {
+    const auto reply =
+        session_->post("/execute/sync", {{"script", kReadOptions}, {"args", {reference()}}});
+    if (!reply.is_array())
+        throw ProtocolError("the options of a select are not a list", reply.dump());
+    std::vector<ListedOption> listed;
+    listed.reserve(reply.size());
+    for (const auto& row : reply) {
+        if (!row.is_array() || row.size() != 3)
+            throw ProtocolError("an option of a select is not [text, value, element]", row.dump());
+        listed.push_back({{textAt(row, 0), textAt(row, 1)}, fromReply(session_, row.at(2))});
     }
-    if (!chosen)
-        throw NoSuchElementError("no such element",
-                                 "the select has no option of value \"" + value + "\"");
-    options[*chosen].click();
-    return read;
+    return listed;
+}
+
+std::vector<SelectOption> Element::selectByValue(const std::string& value) {
+    auto listed = listOptions();
+    std::vector<SelectOption> read;
+    read.reserve(listed.size());
+    for (const auto& option : listed)
+        read.push_back(option.shown);
+    for (auto& option : listed) {
+        if (option.shown.value == value) {
+            option.element.click();
+            return read;
+        }
+    }
+    throw NoSuchElementError("no such element",
+                             "the select has no option of value \"" + value + "\"");
 }
 
 } // namespace corvath::browser

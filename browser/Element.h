@@ -19,6 +19,8 @@ struct SelectOption {
     std::string value;
 };
 
+struct ListedOption;
+
 // A reference to one element of the page, valid as long as the element stays
 // in the document (afterwards its commands fail with StaleElementError).
 class Element {
@@ -54,9 +56,12 @@ class Element {
     // Screen Capture: the element's picture as PNG bytes.
     std::vector<unsigned char> screenshot() const;
 
-    // Select elements: reads every option's visible text and value, then
-    // chooses the first option whose value is `value` and returns what it
-    // read. NoSuchElementError when no option has that value.
+    // Select elements: every option's text and value in page order, each
+    // with its element, read in one round trip.
+    std::vector<ListedOption> listOptions() const;
+    // Reads every option's text and value, then chooses the first option
+    // whose value is `value` and returns what it read. NoSuchElementError
+    // when no option has that value.
     std::vector<SelectOption> selectByValue(const std::string& value);
 
   private:
@@ -68,5 +73,11 @@ class Element {
 
 std::vector<Element> elementsFromReply(const std::shared_ptr<SessionCore>& session,
                                        const nlohmann::json& value);
+
+// An option of a select element as read, and the element to click to choose it.
+struct ListedOption {
+    SelectOption shown;
+    Element element;
+};
 
 } // namespace corvath::browser

@@ -25,14 +25,14 @@ std::string lowerCased(std::string text) {
 }
 
 std::vector<browser::SelectOption> readOptions(const browser::Element& select) {
+    auto listed = select.listOptions();
+    // A find of all options waits (the implicit wait) for a drop-down that the
+    // page has yet to fill; the one-call read must not be quicker to give up.
+    if (listed.empty() && !select.findElements(browser::Locator::tagName("option")).empty())
+        listed = select.listOptions();
     std::vector<browser::SelectOption> read;
-    for (const auto& option : select.findElements(browser::Locator::tagName("option"))) {
-        // The property, as the choice compares it: an option without a value
-        // attribute takes its text as value.
-        const auto value = option.property("value");
-        read.push_back(
-            {trimmed(option.text()), value.is_string() ? value.get<std::string>() : std::string()});
-    }
+    for (auto& option : listed)
+        read.push_back({trimmed(option.shown.text), std::move(option.shown.value)});
     return read;
 }
 

@@ -17,7 +17,10 @@ inline constexpr const char* fixturePage = R"HTML(<!DOCTYPE html>
 <input id="hidden-input" style="display:none">
 <div id="gone">to be removed</div>
 <select id="months"><option value="">Select</option><option value="04">April</option>
-<option value="05">May</option><option>June</option></select>
+<option value="05">May</option><option>June</option>
+<optgroup label="later"><option value="07">
+   July   and
+   after </option></optgroup></select>
 <p id="keys">none</p>
 <form action="/submitted" method="get"><input name="q" id="q"></form>
 <img id="pic" src="/pic.svg" width="120" height="40">

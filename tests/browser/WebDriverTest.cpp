@@ -190,7 +190,7 @@ TEST_F(WebDriverTest, CookiesAreTheDriversRecords) {
 TEST_F(WebDriverTest, SelectByValueReadsEveryOptionAndChoosesOne) {
     Element months = session().findElement(Locator::id("months"));
     const auto options = months.selectByValue("05");
-    ASSERT_EQ(options.size(), 4u);
+    ASSERT_EQ(options.size(), 5u);
     EXPECT_EQ(options[1].text, "April");
     EXPECT_EQ(options[1].value, "04");
     // An option without a value attribute has its text as value.
@@ -199,6 +199,16 @@ TEST_F(WebDriverTest, SelectByValueReadsEveryOptionAndChoosesOne) {
 
     EXPECT_THROW(months.selectByValue("13"), NoSuchElementError);
     EXPECT_EQ(months.property("value"), "05");
+}
+
+TEST_F(WebDriverTest, ListedOptionsShowWhatTheBrowserReportsAsTheirText) {
+    const auto listed = session().findElement(Locator::id("months")).listOptions();
+    ASSERT_EQ(listed.size(), 5u);
+    for (const auto& option : listed) {
+        EXPECT_EQ(option.shown.text, option.element.text());
+        EXPECT_EQ(option.shown.value, option.element.property("value"));
+    }
+    EXPECT_EQ(listed[4].shown.text, "July and after");
 }
 
 TEST_F(WebDriverTest, ActionSequences) {

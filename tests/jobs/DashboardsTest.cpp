@@ -3,6 +3,7 @@
 // late or only after a change, and the endless loops ended by closing.
 #include "jobs/Dashboards.h"
 #include "browser/BrowserError.h"
+#include "jobs/DropDownChoice.h"
 #include "tests/support/JobTestBench.h"
 
 #include <gtest/gtest.h>
@@ -106,8 +107,22 @@ TEST_F(DashboardsTest, YearAboveTheFormIsChosenThereFirst) {
     EXPECT_TRUE(bench.status.texts("print").empty());
 }
 
+TEST_F(DashboardsTest, AnEmptyDropDownIsGivenTheImplicitWaitToFillIn) {
+    openDashboard(nlohmann::json::object());
+    bench.session->executeScript(
+        "const s = document.getElementById('fin'); s.innerHTML = '';"
+        " setTimeout(() => s.add(new Option('2031-32', 'string:2031-32')), 700);");
+    const auto options =
+        jobs::readOptions(bench.session->findElement(Locator::xpath(kForm + "/div[1]/select")));
+    ASSERT_EQ(options.size(), 1u);
+    EXPECT_EQ(options[0].text, "2031-32");
+    EXPECT_EQ(options[0].value, "string:2031-32");
+}
+
 TEST_F(DashboardsTest, LateYearOptionsAreWaitedForWhileSayingTheYearIsNotOffered) {
-    openDashboard({{"options_delay_ms", {{"year", 2500}}}});
+    // Late enough that the first look, after the first place's empty find,
+    // sees only the placeholder even on a busy machine.
+    openDashboard({{"options_delay_ms", {{"year", 4000}}}});
     jobs::selectFinancialYear(bench.context);
     EXPECT_EQ(valueAt(kForm + "/div[1]/select"), "string:2023-24");
     EXPECT_GE(printsOf(kYearNotOffered), 1u);
