@@ -40,8 +40,10 @@ using BrowserStarter =
 // Everything the application object takes from outside: main builds the real
 // one, tests replace the parts that would need an operator.
 struct AppContext {
-    AppContext(FileLocations locations, Settings settings, portal::PortalHosts hosts)
-        : locations(std::move(locations)), settings(std::move(settings)), hosts(std::move(hosts)) {}
+    AppContext(FileLocations fileLocations, Settings programSettings,
+               portal::PortalHosts portalHosts)
+        : locations(std::move(fileLocations)), settings(std::move(programSettings)),
+          hosts(std::move(portalHosts)) {}
 
     FileLocations locations;
     Settings settings;
