@@ -20,8 +20,7 @@
 
 using corvath::os::ChildProcess;
 using corvath::os::ProcessStartError;
-using corvath::testing::ScopedEnvironment;
-using corvath::testing::TempDir;
+using namespace corvath::testing;
 using namespace std::chrono_literals;
 
 namespace {
