@@ -21,9 +21,9 @@ std::string replaced(std::string text, char from, const std::string& to) {
 class SessionRefusalTest : public SignedInPortalTest {
   protected:
     std::string tokenOf(const json& cookies) {
-        for (const auto& cookie : cookies) {
-            if (cookie.at("name") == "AuthToken") {
-                return cookie.at("value").get<std::string>();
+        for (const auto& given : cookies) {
+            if (given.at("name") == "AuthToken") {
+                return given.at("value").get<std::string>();
             }
         }
         ADD_FAILURE() << "no AuthToken in " << cookies.dump();
