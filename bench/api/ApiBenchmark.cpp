@@ -136,8 +136,8 @@ int main() {
                 mib / ourBest, mib / curlBest, throughputRatio, ">= 0.90 of curl");
     std::printf("%-44s %12.2f %12.2f %8.2f %s\n", "1 GiB document, CPU seconds (least of 5)",
                 ourCpu, curlCpu, ourCpu / curlCpu, "(for reading)");
-    std::printf("%-44s %12.1f %12s %8s %s\n", "peak resident growth, MiB", peakGrowth / 1024.0, "-",
-                "-", "< 16 MiB");
+    std::printf("%-44s %12.1f %12s %8s %s\n", "peak resident growth, MiB",
+                static_cast<double>(peakGrowth) / 1024.0, "-", "-", "< 16 MiB");
     std::printf("%-44s %12.3f %12.3f %8.2f %s\n", "500 role-status requests, s (best of 5)",
                 ourLoop, curlLoop, loopRatio, "<= 1.20 of curl");
     std::printf("%-44s %12d %12d %8s %s\n", "TLS handshakes per 500 requests (most)", ourHandshakes,

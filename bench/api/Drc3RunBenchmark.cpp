@@ -220,8 +220,8 @@ int main() {
     std::printf("%-48s %10.3f %10.3f %8.2f %s\n", "paced: CPU seconds per GiB (least of 3)",
                 paced.run.cpu / gib, paced.curl.cpu / gib, pacedCpuRatio, "<= 1.20 of curl");
     const long peak = std::max(full.run.peakKilobytes, paced.run.peakKilobytes);
-    std::printf("%-48s %10.1f %10s %8s %s\n", "peak resident growth of the run, MiB", peak / 1024.0,
-                "-", "-", "< 16 MiB");
+    std::printf("%-48s %10.1f %10s %8s %s\n", "peak resident growth of the run, MiB",
+                static_cast<double>(peak) / 1024.0, "-", "-", "< 16 MiB");
 
     const bool met =
         timeRatio <= 1.10 && fullCpuRatio <= 1.20 && pacedCpuRatio <= 1.20 && peak < 16 * 1024;
