@@ -34,8 +34,9 @@ using BrowserStarter = std::function<std::shared_ptr<browser::Session>(
 // Everything the application object takes from outside: main builds the real
 // one, tests replace the parts that would need an operator.
 struct AppContext {
-    AppContext(FileLocations fileLocations, Settings readSettings, portal::PortalHosts portalHosts)
-        : locations(std::move(fileLocations)), settings(std::move(readSettings)),
+    AppContext(FileLocations fileLocations, Settings programSettings,
+               portal::PortalHosts portalHosts)
+        : locations(std::move(fileLocations)), settings(std::move(programSettings)),
           hosts(std::move(portalHosts)) {}
 
     FileLocations locations;

@@ -3,11 +3,9 @@
 #include "localportal/Envelope.h"
 #include "localportal/Gstr2bApi.h"
 #include "localportal/LitigationApi.h"
+#include "localportal/Pages.h"
 #include "localportal/ReturnsApi.h"
 #include "localportal/ScriptedReply.h"
-#ifdef LOCALPORTAL_HAS_PAGES
-#include "localportal/Pages.h"
-#endif
 
 #include <iostream>
 #include <string_view>
@@ -240,9 +238,7 @@ PortNumbers PortalServers::start(const PortNumbers& wanted) {
     ports.gstr2b = bind(*hosts_[Gstr2b], wanted.gstr2b, "gstr2b");
     ports.control = bind(control_, wanted.control, "control");
 
-#ifdef LOCALPORTAL_HAS_PAGES
     registerPages(*hosts_[Services], *hosts_[Returns], scenario_, sessions_, ports);
-#endif
     // Last, so that every other handler comes first.
     for (Host host : {Services, Returns, Gstr2b}) {
         registerFallbacks(*hosts_[host], roleName(host));

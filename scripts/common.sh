@@ -52,13 +52,17 @@ install_packages() {
     echo "Packages: ${#missing[@]} installed."
 }
 
+# configure_build WARNINGS_AS_ERRORS: ON for the test build, OFF for the demo,
+# so a newer compiler's new warning never stops a user's run.
 configure_build() {
+    local warnings_as_errors="$1"
     local log="$LOGS/configure.log"
     local launcher=()
     if command -v ccache >/dev/null 2>&1; then
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     fi
     if ! cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCORVATH_WARNINGS_AS_ERRORS="$warnings_as_errors" \
             "${launcher[@]}" >"$log" 2>&1; then
         echo "Configuring the build failed." >&2
         show_log_tail "$log"
@@ -66,14 +70,16 @@ configure_build() {
     fi
 }
 
-# build_targets LABEL [TARGET...]: builds the targets given (all when none).
+# build_targets WARNINGS_AS_ERRORS LABEL [TARGET...]: builds the targets given
+# (all when none).
 build_targets() {
-    local label="$1"
-    shift
+    local warnings_as_errors="$1"
+    local label="$2"
+    shift 2
     local log="$LOGS/build.log"
     local targets=()
     (($#)) && targets=(--target "$@")
-    configure_build
+    configure_build "$warnings_as_errors"
     local started=$SECONDS
     echo "Building $label (the first time takes several minutes; log: $log)."
     if ! cmake --build "$BUILD" "${targets[@]}" -j "$(nproc)" >"$log" 2>&1; then
@@ -86,9 +92,9 @@ build_targets() {
 
 # What the demo needs: the program and the local portal, nothing else.
 build_program() {
-    build_targets "the program and the local portal" corvath localportal
+    build_targets OFF "the program and the local portal" corvath localportal
 }
 
 build_all() {
-    build_targets "everything (program, local portal, tests, benchmarks)"
+    build_targets ON "everything (program, local portal, tests, benchmarks)"
 }

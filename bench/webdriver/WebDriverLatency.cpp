@@ -7,7 +7,7 @@
 #include "browser/BrowserLaunch.h"
 #include "browser/Session.h"
 #include "os/ExecutableSearch.h"
-#include "tests/browser/BrowserProcesses.h"
+#include "tests/support/TestBrowserLaunch.h"
 
 #include <curl/curl.h>
 #include <httplib.h>
@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
-        const corvath::testing::BrowserHome home;
-        const LaunchOptions options = home.options();
+        const corvath::testing::ChromeTestHome home;
+        const LaunchOptions options = corvath::testing::testLaunchOptions(home);
         LaunchGuard guard;
         auto session = launchBrowserFrom({driver}, options, guard);
         session->navigate("http://127.0.0.1:" + std::to_string(port) + "/");

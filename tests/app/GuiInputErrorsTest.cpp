@@ -48,12 +48,10 @@ Outcome runProgram(const std::filesystem::path& profileFolder, bool realLaunch) 
             options.diagnostics = [](const std::string&) {};
             return browser::launchBrowser(driverPath, version, options, guard);
         };
-    GUI* running = nullptr;
-    context.whenWindowReady = [&running](GUI& gui) { running = &gui; };
-    context.showErrorBox = [&outcome, &running](QWidget*, const QString& text) {
+    context.showErrorBox = [&outcome](QWidget* parent, const QString& text) {
         outcome.errorBoxes.push_back(text.toStdString());
-        if (running && running->processingLabel)
-            outcome.processingText = running->processingLabel->text().toStdString();
+        if (auto* label = parent ? parent->findChild<QLabel*>("processingLabel") : nullptr)
+            outcome.processingText = label->text().toStdString();
     };
     // The constructor returns once the main loop has ended: the program's end.
     new GUI(std::move(context));

@@ -1,11 +1,12 @@
-#include "OurProcesses.h"
 #include "TempFolder.h"
+#include "WindowScript.h"
 #include "app/GUI.h"
 #include "app/MainWindow.h"
 #include "app/SettingsKeys.h"
 #include "browser/Session.h"
-
-#include <QTimer>
+#include "tests/support/ChromeTestHome.h"
+#include "tests/support/ProcessMarker.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@
 #include <thread>
 
 using namespace corvath;
-using corvath::testing::ProcessMarker;
-using corvath::testing::TempFolder;
+using namespace corvath::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -23,13 +24,9 @@ namespace {
 // system and the arguments a root account on a closed network needs.
 AppContext realContext(const TempFolder& profile, std::ostream& out) {
     Settings settings;
-    settings.chromeDriverPath = CHROMEDRIVER_EXECUTABLE;
-    settings.chromeExtraArgs = {"--no-sandbox",
-                                "--disable-background-networking",
-                                "--disable-component-update",
-                                "--no-first-run",
-                                "--disable-gpu",
-                                "--disable-dev-shm-usage"};
+    settings.chromeDriverPath = CORVATH_CHROMEDRIVER;
+    settings.chromeExtraArgs = ChromeTestHome::chromeArguments();
+    portal::PortalHosts hosts;
     // Nothing listens there: the browser starts, the first page fails to load.
     settings.portalServicesHost = "127.0.0.1:9";
     settings.portalReturnsHost = settingKeys::portalReturnsHost.defaultValue;
@@ -40,34 +37,22 @@ AppContext realContext(const TempFolder& profile, std::ostream& out) {
     return context;
 }
 
-void closeWhen(GUI& gui, std::function<bool(GUI&)> ready) {
-    auto* poll = new QTimer(gui.Window);
-    QObject::connect(poll, &QTimer::timeout, [&gui, poll, ready] {
-        if (!ready(gui))
-            return;
-        poll->stop();
-        gui.mainwindow->close();
+// Closes the window the way the window manager would, once `ready` holds.
+void closeWhen(GUI& program, const std::string& what, std::function<bool()> ready) {
+    runInWindow(program, [what, ready](GUI& gui) {
+        if (waitFor(gui, what, ready, 60s))
+            gui.mainwindow->close();
     });
-    poll->start(20);
-}
-
-// Leftovers may take a moment to be reaped by the kernel.
-std::vector<int> leftoversAfterSettling(const ProcessMarker& marker) {
-    for (int i = 0; i < 100; ++i) {
-        if (marker.marked().empty())
-            return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return marker.marked();
 }
 
 class Shutdown : public ::testing::Test {
   protected:
     void SetUp() override {
         home_.write("Torvane/Login2.txt", "gstr1,user,pass,2023-24,");
-        ::setenv("HOME", home_.path().c_str(), 1);
+        environment_.set("HOME", home_.path().string());
     }
     TempFolder home_;
+    ScopedEnvironment environment_;
     std::ostringstream out_;
 };
 
@@ -75,27 +60,24 @@ TEST_F(Shutdown, ClosingWhileTheBrowserStartsLeavesNoProcess) {
     ProcessMarker marker;
     auto context = realContext(home_, out_);
     bool sawDriverStarting = false;
-    context.whenWindowReady = [&](GUI& ready) {
-        closeWhen(ready, [&](GUI& gui) {
-            // ChromeDriver is up, but the session is not the program's yet.
+    context.whenWindowReady = [&](GUI& gui) {
+        closeWhen(gui, "ChromeDriver up before the session is the program's", [&] {
             sawDriverStarting = !marker.marked().empty() && gui.currentDriver() == nullptr;
             return sawDriverStarting;
         });
     };
     auto* gui = new GUI(std::move(context));
     EXPECT_TRUE(sawDriverStarting);
-    EXPECT_EQ(leftoversAfterSettling(marker), std::vector<int>{});
-    for (int i = 0; i < 500 && gui->workers.running() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(gui->workers.running(), 0);
+    EXPECT_EQ(marker.leftBehind(), std::vector<int>{});
+    EXPECT_TRUE(workersEndWithin(*gui, 5s));
 }
 
 TEST_F(Shutdown, ClosingWhileTheBrowserRunsQuitsIt) {
     ProcessMarker marker;
     auto context = realContext(home_, out_);
     std::size_t processesWhileRunning = 0;
-    context.whenWindowReady = [&](GUI& ready) {
-        closeWhen(ready, [&](GUI& gui) {
+    context.whenWindowReady = [&](GUI& gui) {
+        closeWhen(gui, "the program's browser session", [&] {
             if (!gui.currentDriver())
                 return false;
             processesWhileRunning = marker.marked().size();
@@ -104,7 +86,7 @@ TEST_F(Shutdown, ClosingWhileTheBrowserRunsQuitsIt) {
     };
     auto* gui = new GUI(std::move(context));
     EXPECT_GE(processesWhileRunning, 2u) << "ChromeDriver and Chrome were running";
-    EXPECT_EQ(leftoversAfterSettling(marker), std::vector<int>{});
+    EXPECT_EQ(marker.leftBehind(), std::vector<int>{});
     // The session is gone for good: a worker still holding it gets errors,
     // not a crash.
     EXPECT_ANY_THROW(gui->currentDriver()->navigate("about:blank"));

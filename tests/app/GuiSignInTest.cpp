@@ -1,13 +1,13 @@
-#include "GuiScript.h"
 #include "LockedOutput.h"
-#include "OurProcesses.h"
 #include "TempFolder.h"
+#include "WindowScript.h"
 #include "app/CaptchaPanel.h"
 #include "app/GUI.h"
 #include "app/MainWindow.h"
-#include "browser/BrowserLaunch.h"
-#include "tests/support/ChromeTestHome.h"
 #include "tests/support/LocalPortalProcess.h"
+#include "tests/support/ProcessMarker.h"
+#include "tests/support/SignInScenarios.h"
+#include "tests/support/TestBrowserLaunch.h"
 
 #include <QFontInfo>
 #include <QLabel>
@@ -31,15 +31,6 @@ namespace {
 
 constexpr const char* kWrongAnswer = "999999";
 
-nlohmann::json scenarioWith(const nlohmann::json& outcomes,
-                            const nlohmann::json& replies = nlohmann::json::object()) {
-    auto scenario = LocalPortalProcess::defaultScenario();
-    scenario["signin"]["captchas"] = {"111111", "222222", "333333"};
-    scenario["signin"]["outcomes"] = outcomes;
-    scenario["replies"] = replies;
-    return scenario;
-}
-
 // The program as it runs for the operator, with a local portal in place of
 // the tax portal and a headless Chromium that trusts it.
 void expectEverythingFits(GUI& gui);
@@ -60,10 +51,8 @@ struct SignInBench {
         context.fetchVersion = [] { return std::string(); };
         context.startBrowser = [this](const std::filesystem::path&, const std::string&,
                                       browser::LaunchOptions options, browser::LaunchGuard& guard) {
-            options.headless = true;
-            options.extraArgs = home.chromeArguments();
-            options.driverEnvironment = home.environment();
-            return browser::launchBrowserFrom({CHROMEDRIVER_EXECUTABLE}, options, guard);
+            return browser::launchBrowserFrom(
+                {chromeDriverExecutable()}, testLaunchOptions(home, options.downloadFolder), guard);
         };
         context.showErrorBox = [this](QWidget* parent, const QString& text) {
             errorBoxes.push_back(text);
@@ -75,18 +64,9 @@ struct SignInBench {
         };
         context.whenWindowReady = [this](GUI& gui) {
             running = &gui;
-            script.start(gui);
+            runInWindow(gui, script);
         };
         return context;
-    }
-
-    int authenticationRequests() const {
-        int count = 0;
-        for (const auto& entry : portal.journal())
-            // A classic form post to "/", or the answer sent by script.
-            count += entry["method"] == "POST" &&
-                     (entry["path"] == "/" || entry["path"] == "/services/authenticate");
-        return count;
     }
 
     bool requested(const std::string& path) const {
@@ -102,22 +82,19 @@ struct SignInBench {
     ProcessMarker marker;
     TempFolder profile;
     LockedOutput out;
-    GuiScript script;
+    WindowScript script;
     std::vector<QString> errorBoxes;
     QString statusAtErrorBox;
     GUI* running = nullptr;
 };
-
-template <class Widget> Widget* child(GUI& gui, const char* name) {
-    return gui.mainwindow->findChild<Widget*>(name);
-}
 
 bool panelShown(GUI& gui) {
     return child<QLineEdit>(gui, "captchaInput") != nullptr;
 }
 
 QString status(GUI& gui) {
-    return gui.processingLabel ? gui.processingLabel->text() : QString();
+    auto* label = child<QLabel>(gui, "processingLabel");
+    return label ? label->text() : QString();
 }
 
 void typeAnswer(GUI& gui, const QString& answer) {
@@ -129,11 +106,13 @@ void typeAnswer(GUI& gui, const QString& answer) {
 // Every text shows whole inside its widget and every widget lies inside the
 // window: a wider stand-in for Helvetica cuts texts off at the right.
 void expectEverythingFits(GUI& gui) {
-    // A label that just got a longer text is resized by the layout's next round.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A label that just got a longer text is resized by the layout's next
+    // round, one round for each level of nesting (label, frame, window).
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QRect window = gui.mainwindow->rect();
     for (QWidget* widget : gui.mainwindow->findChildren<QWidget*>()) {
-        if (!widget->isVisible() || widget == gui.frame1)
+        if (!widget->isVisible() || widget->objectName() == "frame1")
             continue;
         const QRect placed(widget->mapTo(gui.mainwindow, QPoint(0, 0)), widget->size());
         EXPECT_TRUE(window.contains(placed))
@@ -155,108 +134,94 @@ void expectEverythingFits(GUI& gui) {
     }
 }
 
-void waitForWorkersToEnd(const GUI& gui, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (gui.workers.running() > 0 && Clock::now() < end)
-        std::this_thread::sleep_for(10ms);
-}
-
-std::vector<int> leftoversAfterSettling(const ProcessMarker& marker) {
-    for (int i = 0; i < 100 && !marker.marked().empty(); ++i)
-        std::this_thread::sleep_for(100ms);
-    return marker.marked();
-}
-
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 TEST(CaptchaPanel, TakesAnswersByReturnAndSubmitAndSignsIn) {
-    SignInBench bench(scenarioWith({"signed_in"}));
+    SignInBench bench(signInScenario({"signed_in"}));
     qint64 firstPicture = 0;
     Clock::time_point returnPressed, submitPressed, signedIn, popupsDone;
-    bench.script
-        .then("the captcha panel", panelShown,
-              [&](GUI& gui) {
-                  auto* image = child<QLabel>(gui, "captchaImage");
-                  auto* title = child<QLabel>(gui, "centerTitle");
-                  auto* input = child<QLineEdit>(gui, "captchaInput");
-                  auto* button = child<QPushButton>(gui, "submitButton");
-                  ASSERT_TRUE(image && title && input && button);
-                  EXPECT_EQ(image->pos(), QPoint(222, 44));
-                  EXPECT_EQ(title->pos(), QPoint(108, 111));
-                  EXPECT_EQ(input->pos(), QPoint(258, 111));
-                  EXPECT_EQ(button->pos(), QPoint(408, 109));
-                  EXPECT_EQ(image->pixmap().size(), QSize(200, 56)) << "the portal's picture";
-                  EXPECT_TRUE(image->alignment() & Qt::AlignCenter);
-                  EXPECT_EQ(title->text(), "Enter Captcha Below:");
-                  EXPECT_EQ(button->text(), "Submit");
-                  for (auto [widget, size] :
-                       {std::pair<QWidget*, int>{title, 11}, {input, 10}, {button, 10}}) {
-                      EXPECT_EQ(widget->font().family(), "Helvetica");
-                      EXPECT_EQ(widget->font().pointSize(), size);
-                      // Helvetica's metrics, not whatever wider font is at hand.
-                      EXPECT_TRUE(QFontInfo(widget->font()).family().contains("Nimbus Sans") ||
-                                  QFontInfo(widget->font()).family().contains("Liberation Sans"))
-                          << QFontInfo(widget->font()).family().toStdString();
-                  }
-                  for (QLabel* label : {image, title})
-                      EXPECT_EQ(label->palette().color(QPalette::Window), QColor("#ADD8E6"));
-                  EXPECT_EQ(gui.mainwindow->focusWidget(), input);
-                  EXPECT_EQ(status(gui), "Please solve the captcha...");
-                  EXPECT_EQ(gui.progressBar->value(), 10);
-                  expectEverythingFits(gui);
-                  firstPicture = gui.captchaPanel->captcha_photo.cacheKey();
+    bool finished = false;
+    bench.script = [&](GUI& gui) {
+        if (!waitFor(gui, "the captcha panel", [&] { return panelShown(gui); }))
+            return;
+        auto* image = child<QLabel>(gui, "captchaImage");
+        auto* title = child<QLabel>(gui, "centerTitle");
+        auto* input = child<QLineEdit>(gui, "captchaInput");
+        auto* button = child<QPushButton>(gui, "submitButton");
+        ASSERT_TRUE(image && title && input && button);
+        EXPECT_EQ(image->pos(), QPoint(222, 44));
+        EXPECT_EQ(title->pos(), QPoint(108, 111));
+        EXPECT_EQ(input->pos(), QPoint(258, 111));
+        EXPECT_EQ(button->pos(), QPoint(408, 109));
+        EXPECT_EQ(image->pixmap().size(), QSize(200, 56)) << "the portal's picture";
+        EXPECT_TRUE(image->alignment() & Qt::AlignCenter);
+        EXPECT_EQ(title->text(), "Enter Captcha Below:");
+        EXPECT_EQ(button->text(), "Submit");
+        for (auto [widget, size] :
+             {std::pair<QWidget*, int>{title, 11}, {input, 10}, {button, 10}}) {
+            EXPECT_EQ(widget->font().family(), "Helvetica");
+            EXPECT_EQ(widget->font().pointSize(), size);
+            // Helvetica's metrics, not whatever wider font is at hand.
+            EXPECT_TRUE(QFontInfo(widget->font()).family().contains("Nimbus Sans") ||
+                        QFontInfo(widget->font()).family().contains("Liberation Sans"))
+                << QFontInfo(widget->font()).family().toStdString();
+        }
+        for (QLabel* label : {image, title})
+            EXPECT_EQ(label->palette().color(QPalette::Window), QColor("#ADD8E6"));
+        EXPECT_EQ(gui.mainwindow->focusWidget(), input);
+        EXPECT_EQ(status(gui), "Please solve the captcha...");
+        EXPECT_EQ(child<QProgressBar>(gui, "progressBar")->value(), 10);
+        expectEverythingFits(gui);
+        firstPicture = gui.captchaPanel->captcha_photo.cacheKey();
 
-                  QTest::keyClicks(input, "9999997");
-                  EXPECT_EQ(input->text(), kWrongAnswer) << "a seventh character is cut off";
+        QTest::keyClicks(input, "9999997");
+        EXPECT_EQ(input->text(), kWrongAnswer) << "a seventh character is cut off";
 
-                  returnPressed = Clock::now();
-                  QTest::keyClick(input, Qt::Key_Return);
-                  // Answers while the first is checked must not reach the page.
-                  QTest::keyClick(input, Qt::Key_Return);
-                  QTest::mouseClick(button, Qt::LeftButton);
-              })
-        .then(
-            "the rejection of the wrong answer",
-            [](GUI& gui) {
-                // The submission ends right after it has typed the password again.
+        returnPressed = Clock::now();
+        QTest::keyClick(input, Qt::Key_Return);
+        // Answers while the first is checked must not reach the page.
+        QTest::keyClick(input, Qt::Key_Return);
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        // The submission ends right after it has typed the password again.
+        if (!waitFor(gui, "the rejection of the wrong answer", [&] {
                 return status(gui) == "CAPTCHA Invalid, Please re-enter." &&
                        child<QLineEdit>(gui, "captchaInput")->text().isEmpty() &&
                        gui.workers.running() == 0;
-            },
-            [&](GUI& gui) {
-                std::cout << "Return to captcha rejection: " << secondsSince(returnPressed) << " s"
-                          << std::endl;
-                EXPECT_EQ(bench.authenticationRequests(), 1);
-                const QPixmap shown = child<QLabel>(gui, "captchaImage")->pixmap();
-                EXPECT_NE(gui.captchaPanel->captcha_photo.cacheKey(), firstPicture);
-                EXPECT_EQ(shown.cacheKey(), gui.captchaPanel->captcha_photo.cacheKey());
-                typeAnswer(gui, "222222");
-                submitPressed = Clock::now();
-                QTest::mouseClick(child<QPushButton>(gui, "submitButton"), Qt::LeftButton);
-            })
-        .then(
-            "the sign-in", [](GUI& gui) { return status(gui) == "Logged in Successfully..."; },
-            [&](GUI& gui) {
-                signedIn = Clock::now();
-                EXPECT_FALSE(panelShown(gui));
-                for (const char* name : {"captchaImage", "centerTitle", "submitButton"})
-                    EXPECT_EQ(child<QWidget>(gui, name), nullptr) << name;
-                EXPECT_EQ(gui.progressBar->value(), 20);
-            })
-        .then(
-            "the job after the pop-ups",
-            [](GUI& gui) { return status(gui) != "Logged in Successfully..."; },
-            [&](GUI& gui) {
-                popupsDone = Clock::now();
-                gui.mainwindow->close();
-            });
+            }))
+            return;
+        std::cout << "Return to captcha rejection: " << secondsSince(returnPressed) << " s"
+                  << std::endl;
+        EXPECT_EQ(authenticationRequests(bench.portal), 1);
+        const QPixmap shown = child<QLabel>(gui, "captchaImage")->pixmap();
+        EXPECT_NE(gui.captchaPanel->captcha_photo.cacheKey(), firstPicture);
+        EXPECT_EQ(shown.cacheKey(), gui.captchaPanel->captcha_photo.cacheKey());
+        typeAnswer(gui, "222222");
+        submitPressed = Clock::now();
+        QTest::mouseClick(child<QPushButton>(gui, "submitButton"), Qt::LeftButton);
+
+        if (!waitFor(gui, "the sign-in",
+                     [&] { return status(gui) == "Logged in Successfully..."; }))
+            return;
+        signedIn = Clock::now();
+        EXPECT_FALSE(panelShown(gui));
+        for (const char* name : {"captchaImage", "centerTitle", "submitButton"})
+            EXPECT_EQ(child<QWidget>(gui, name), nullptr) << name;
+        EXPECT_EQ(child<QProgressBar>(gui, "progressBar")->value(), 20);
+
+        if (!waitFor(gui, "the job after the pop-ups",
+                     [&] { return status(gui) != "Logged in Successfully..."; }))
+            return;
+        popupsDone = Clock::now();
+        finished = true;
+        gui.mainwindow->close();
+    };
 
     auto* gui = new GUI(bench.context());
-    EXPECT_EQ(bench.script.failures, std::vector<std::string>{});
-    EXPECT_TRUE(bench.script.finished());
-    EXPECT_EQ(bench.authenticationRequests(), 2);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(authenticationRequests(bench.portal), 2);
     EXPECT_TRUE(bench.out.contains("this one is ignored")) << bench.out.text();
     EXPECT_TRUE(bench.errorBoxes.empty());
     std::cout << "Submit to \"Logged in Successfully...\": "
@@ -264,45 +229,32 @@ TEST(CaptchaPanel, TakesAnswersByReturnAndSubmitAndSignsIn) {
               << " s; to the job's start after the pop-ups: "
               << std::chrono::duration<double>(popupsDone - submitPressed).count() << " s"
               << std::endl;
-    waitForWorkersToEnd(*gui, 5s);
-    EXPECT_EQ(leftoversAfterSettling(bench.marker), std::vector<int>{});
+    workersEndWithin(*gui, 5s);
+    EXPECT_EQ(bench.marker.leftBehind(), std::vector<int>{});
 }
 
-struct EndingCase {
-    const char* name;
-    const char* outcome;
-    const char* text;
-    friend void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
-};
-
-class SignInEnding : public ::testing::TestWithParam<EndingCase> {};
+class SignInEnding : public ::testing::TestWithParam<SignInEndingCase> {};
 
 TEST_P(SignInEnding, ShowsItsTextInTheStatusLineAndABoxThenTheProgramEnds) {
-    SignInBench bench(scenarioWith({GetParam().outcome}));
-    bench.script.then("the captcha panel", panelShown, [](GUI& gui) {
+    SignInBench bench(signInScenario({GetParam().outcome}));
+    bench.script = [](GUI& gui) {
+        if (!waitFor(gui, "the captcha panel", [&] { return panelShown(gui); }))
+            return;
         typeAnswer(gui, "111111");
         QTest::keyClick(child<QLineEdit>(gui, "captchaInput"), Qt::Key_Return);
-    });
+    };
     // Nothing closes the window here but the program itself.
     auto* gui = new GUI(bench.context());
-    EXPECT_EQ(bench.script.failures, std::vector<std::string>{});
     const QString text = GetParam().text;
     EXPECT_EQ(bench.errorBoxes, std::vector<QString>{text});
     EXPECT_EQ(bench.statusAtErrorBox, text);
     EXPECT_TRUE(gui->closing());
-    waitForWorkersToEnd(*gui, 5s);
-    EXPECT_EQ(gui->workers.running(), 0);
-    EXPECT_EQ(leftoversAfterSettling(bench.marker), std::vector<int>{}) << "the browser quit";
+    EXPECT_TRUE(workersEndWithin(*gui, 5s));
+    EXPECT_EQ(bench.marker.leftBehind(), std::vector<int>{}) << "the browser quit";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Portal, SignInEnding,
-    ::testing::Values(
-        EndingCase{"CredentialsRejected", "credentials_rejected",
-                   "Invalid Username and Password. Please configure the config file."},
-        EndingCase{"PasswordExpired", "password_expired",
-                   "Your password has been expired. Kindly change your password."}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Portal, SignInEnding, ::testing::ValuesIn(signInEndings()),
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 struct EndlessCase {
     const char* name;
@@ -317,33 +269,28 @@ struct EndlessCase {
 class EndlessLoop : public ::testing::TestWithParam<EndlessCase> {};
 
 TEST_P(EndlessLoop, ClosingTheWindowEndsTheProgramWithinASecond) {
-    SignInBench bench(scenarioWith({"signed_in"}, GetParam().replies));
+    SignInBench bench(signInScenario({"signed_in"}, GetParam().replies));
     Clock::time_point closed;
-    bench.script
-        .then("the captcha panel", panelShown,
-              [](GUI& gui) {
-                  typeAnswer(gui, "111111");
-                  QTest::keyClick(child<QLineEdit>(gui, "captchaInput"), Qt::Key_Return);
-              })
-        .then(
-            "the endless loop", [&](GUI&) { return GetParam().looping(bench); },
-            [&](GUI&) { closed = Clock::now(); }, 60s)
-        .then(
-            "some rounds of the loop",
-            [&](GUI&) { return Clock::now() - closed > GetParam().settle; },
-            [&](GUI& gui) {
-                closed = Clock::now();
-                gui.mainwindow->close();
-            });
+    bench.script = [&](GUI& gui) {
+        if (!waitFor(gui, "the captcha panel", [&] { return panelShown(gui); }))
+            return;
+        typeAnswer(gui, "111111");
+        QTest::keyClick(child<QLineEdit>(gui, "captchaInput"), Qt::Key_Return);
+        if (!waitFor(
+                gui, "the endless loop", [&] { return GetParam().looping(bench); }, 60s))
+            return;
+        // Some rounds of the loop, then the close.
+        QTest::qWait(static_cast<int>(GetParam().settle.count()));
+        closed = Clock::now();
+        gui.mainwindow->close();
+    };
     auto* gui = new GUI(bench.context());
     // The loops end at once; what the close then waits for is the browser's
     // orderly quit (Delete Session, the driver's own shutdown), which takes
     // about a second on a busy machine and is bounded.
     EXPECT_LT(secondsSince(closed), 5.0) << "the main loop ended once the browser had quit";
-    EXPECT_EQ(bench.script.failures, std::vector<std::string>{});
-    waitForWorkersToEnd(*gui, 1s);
-    EXPECT_EQ(gui->workers.running(), 0) << "every worker ended within a second of the close";
-    EXPECT_EQ(leftoversAfterSettling(bench.marker), std::vector<int>{});
+    EXPECT_TRUE(workersEndWithin(*gui, 1s)) << "every worker ended within a second of the close";
+    EXPECT_EQ(bench.marker.leftBehind(), std::vector<int>{});
 }
 
 // A welcome page whose third pop-up lies under a layer for good, so its
@@ -371,6 +318,6 @@ INSTANTIATE_TEST_SUITE_P(
                                              out.find("case 2: ", first + 1) != std::string::npos;
                                   },
                                   0s}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace

@@ -2,11 +2,10 @@
 // the browser start under way is cancelled and the main loop ends.
 
 #include "TempFolder.h"
+#include "WindowScript.h"
 #include "app/GUI.h"
 #include "app/MainWindow.h"
 #include "browser/LaunchGuard.h"
-
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,8 @@
 #include <thread>
 
 using namespace corvath;
-using corvath::testing::TempFolder;
+using namespace corvath::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -40,24 +40,17 @@ TEST(GuiWindowGone, ADestroyedWindowEndsTheProgramAndTheBrowserStart) {
         guard.throwIfCancelled();
         return std::shared_ptr<browser::Session>();
     };
-    context.whenWindowReady = [&starting](GUI& gui) {
-        auto* poll = new QTimer(gui.Window);
-        QObject::connect(poll, &QTimer::timeout, [&gui, &starting, poll] {
-            if (!starting)
-                return;
-            poll->stop();
-            delete gui.mainwindow; // no close request: the window is just gone
+    context.whenWindowReady = [&starting](GUI& started) {
+        runInWindow(started, [&starting](GUI& gui) {
+            if (waitFor(gui, "the browser start", [&] { return starting.load(); }))
+                delete gui.mainwindow; // no close request: the window is just gone
         });
-        poll->start(20);
     };
     // Returns once the main loop has ended.
     auto* gui = new GUI(std::move(context));
     EXPECT_TRUE(gui->closing());
     EXPECT_EQ(gui->mainwindow, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (gui->workers.running() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(gui->workers.running(), 0) << "the sign-in worker did not end within 30 s";
+    EXPECT_TRUE(workersEndWithin(*gui, 30s)) << "the sign-in worker did not end within 30 s";
     EXPECT_TRUE(cancelled) << "the browser start was not cancelled";
 }
 

@@ -1,4 +1,5 @@
 #include "TempFolder.h"
+#include "WindowScript.h"
 #include "app/GUI.h"
 #include "app/MainWindow.h"
 #include "app/WindowLayout.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@
 #include <thread>
 
 using namespace corvath;
-using corvath::testing::TempFolder;
+using namespace corvath::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -71,28 +72,9 @@ struct GuiHarness {
     void writeLogin(const std::string& record) { profile.write("Torvane/Login2.txt", record); }
 };
 
-// Runs check on the GUI thread once ready() holds, then closes the window the
-// way the window manager would.
-void whenThenClose(GUI& gui, std::function<bool(GUI&)> ready, std::function<void(GUI&)> check) {
-    auto* poll = new QTimer(gui.Window);
-    QObject::connect(poll, &QTimer::timeout, [&gui, poll, ready, check] {
-        if (!ready(gui))
-            return;
-        poll->stop();
-        check(gui);
-        gui.mainwindow->close();
-    });
-    poll->start(20);
-}
-
-void waitForWorkers(const GUI& gui) {
-    for (int i = 0; i < 500 && gui.workers.running() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(gui.workers.running(), 0);
-}
-
+// The status display is complete once its last label is there.
 bool statusDisplayBuilt(GUI& gui) {
-    return gui.versionLabel != nullptr;
+    return child<QLabel>(gui, "versionLabel") != nullptr;
 }
 
 TEST(MainWindow, MissingLoginFileShowsTheBoxAndStartsNoBrowser) {
@@ -103,7 +85,7 @@ TEST(MainWindow, MissingLoginFileShowsTheBoxAndStartsNoBrowser) {
     EXPECT_EQ(harness.errorBoxes[0], "User Details File not found! Please configure it!");
     EXPECT_TRUE(gui->closing());
     EXPECT_EQ(harness.browser.calls, 0);
-    EXPECT_EQ(gui->progressBar, nullptr);
+    EXPECT_EQ(child<QProgressBar>(*gui, "progressBar"), nullptr);
     EXPECT_FALSE(gui->mainwindow->isVisible());
     EXPECT_NE(harness.out.str().find("[DEBUG] - Corvath Version=27.10.24\n"), std::string::npos);
     QCoreApplication::processEvents();
@@ -114,10 +96,18 @@ TEST(MainWindow, StatusDisplayHasItsTitleGeometryFontsAndPlaces) {
     harness.writeLogin("GSTR3B,user,pass,2023-24,");
     auto context = harness.context();
     bool checked = false;
-    context.whenWindowReady = [&](GUI& ready) {
-        whenThenClose(ready, statusDisplayBuilt, [&](GUI& gui) {
+    context.whenWindowReady = [&](GUI& started) {
+        runInWindow(started, [&](GUI& gui) {
+            if (!waitFor(gui, "the status display", [&] { return statusDisplayBuilt(gui); }))
+                return;
             checked = true;
             QWidget* window = gui.mainwindow;
+            auto* progressBar = child<QProgressBar>(gui, "progressBar");
+            auto* processingLabel = child<QLabel>(gui, "processingLabel");
+            auto* periodLabel = child<QLabel>(gui, "periodLabel");
+            auto* versionLabel = child<QLabel>(gui, "versionLabel");
+            auto* frame1 = child<QFrame>(gui, "frame1");
+            ASSERT_TRUE(progressBar && processingLabel && periodLabel && versionLabel && frame1);
             EXPECT_EQ(window->windowTitle(), "GST - 3B PDF");
             const QSize screen = QGuiApplication::primaryScreen()->size();
             const auto expected = centredGeometry(screen.width(), screen.height());
@@ -127,45 +117,46 @@ TEST(MainWindow, StatusDisplayHasItsTitleGeometryFontsAndPlaces) {
             EXPECT_EQ(window->palette().color(QPalette::Window), QColor("#ADD8E6"));
             EXPECT_FALSE(gui.Window->isVisible());
 
-            EXPECT_EQ(gui.progressBar->pos(), QPoint(120, 150));
-            EXPECT_EQ(gui.progressBar->width(), 375);
-            EXPECT_EQ(gui.progressBar->orientation(), Qt::Horizontal);
-            EXPECT_EQ(gui.progressBar->minimum(), 0);
-            EXPECT_EQ(gui.progressBar->maximum(), 100);
-            EXPECT_EQ(gui.progressBar->value(), 10);
+            EXPECT_EQ(progressBar->pos(), QPoint(120, 150));
+            EXPECT_EQ(progressBar->width(), 375);
+            EXPECT_EQ(progressBar->orientation(), Qt::Horizontal);
+            EXPECT_EQ(progressBar->minimum(), 0);
+            EXPECT_EQ(progressBar->maximum(), 100);
+            EXPECT_EQ(progressBar->value(), 10);
 
-            EXPECT_EQ(gui.processingLabel->text(), "Processing your request...");
-            EXPECT_EQ(gui.processingLabel->font().family(), "Helvetica");
-            EXPECT_EQ(gui.processingLabel->font().pointSize(), 12);
-            EXPECT_EQ(gui.processingLabel->parent(), gui.frame1);
+            EXPECT_EQ(processingLabel->text(), "Processing your request...");
+            EXPECT_EQ(processingLabel->font().family(), "Helvetica");
+            EXPECT_EQ(processingLabel->font().pointSize(), 12);
+            EXPECT_EQ(processingLabel->parent(), frame1);
             // The frame sits centred in the window, the label centred in the frame.
             const QPoint labelCentre =
-                gui.processingLabel->mapTo(window, gui.processingLabel->rect().center());
+                processingLabel->mapTo(window, processingLabel->rect().center());
             EXPECT_NEAR(labelCentre.x(), 300, 2);
-            EXPECT_NEAR(gui.frame1->geometry().center().y(), 185, 2);
-            auto* spacer = gui.frame1->findChild<QLabel*>("spacer");
+            EXPECT_NEAR(frame1->geometry().center().y(), 185, 2);
+            auto* spacer = frame1->findChild<QLabel*>("spacer");
             ASSERT_NE(spacer, nullptr);
             EXPECT_EQ(spacer->height(), 5 * spacer->fontMetrics().lineSpacing());
-            EXPECT_GE(gui.processingLabel->y(), spacer->height()) << "the spacer comes first";
+            EXPECT_GE(processingLabel->y(), spacer->height()) << "the spacer comes first";
 
-            EXPECT_EQ(gui.periodLabel->pos(), QPoint(230, 183));
-            EXPECT_EQ(gui.periodLabel->text(), "");
-            EXPECT_EQ(gui.periodLabel->font().pointSize(), 12);
+            EXPECT_EQ(periodLabel->pos(), QPoint(230, 183));
+            EXPECT_EQ(periodLabel->text(), "");
+            EXPECT_EQ(periodLabel->font().pointSize(), 12);
 
-            EXPECT_EQ(gui.versionLabel->pos(), QPoint(550, 345));
-            EXPECT_EQ(gui.versionLabel->text(), "27.10.24");
-            EXPECT_EQ(gui.versionLabel->font().family(), "Helvetica");
-            EXPECT_EQ(gui.versionLabel->font().pointSize(), 10);
-            EXPECT_TRUE(gui.versionLabel->alignment() & Qt::AlignRight);
-            for (QLabel* label : {gui.processingLabel, gui.periodLabel, gui.versionLabel})
+            EXPECT_EQ(versionLabel->pos(), QPoint(550, 345));
+            EXPECT_EQ(versionLabel->text(), "27.10.24");
+            EXPECT_EQ(versionLabel->font().family(), "Helvetica");
+            EXPECT_EQ(versionLabel->font().pointSize(), 10);
+            EXPECT_TRUE(versionLabel->alignment() & Qt::AlignRight);
+            for (QLabel* label : {processingLabel, periodLabel, versionLabel})
                 EXPECT_EQ(label->palette().color(QPalette::Window), QColor("#ADD8E6"));
+            gui.mainwindow->close();
         });
     };
     auto* gui = new GUI(std::move(context));
     EXPECT_TRUE(checked);
 
     // Closing the window while the browser was starting cut the start off.
-    waitForWorkers(*gui);
+    ASSERT_TRUE(workersEndWithin(*gui, 5s));
     EXPECT_TRUE(harness.browser.sawCancel);
     EXPECT_EQ(harness.browser.request.downloadFolder,
               harness.profile.path() / "Torvane" / "GSTR3B_PDF");
@@ -182,29 +173,32 @@ TEST(MainWindow, ProgressFromAWorkerEndsExactlyAtOneHundred) {
     std::atomic<bool> done{false};
     int shownAtEnd = -1;
     Fraction totalAtEnd;
-    context.whenWindowReady = [&](GUI& gui) {
-        gui.workers.start("progress", [&gui, &done] {
-            while (gui.versionLabel == nullptr)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            gui.updateProgressBar(10);
-            for (int month = 0; month < 12; ++month)
-                gui.updateProgressBar(Fraction(80, 12));
-            gui.setPeriodText("2023-24 - March");
-            done = true;
-        });
-        whenThenClose(
-            gui, [&done](GUI&) { return done.load(); },
-            [&](GUI& ended) {
-                shownAtEnd = ended.progressBar->value();
-                totalAtEnd = ended.progress();
-                EXPECT_EQ(ended.periodLabel->text(), "2023-24 - March");
-                EXPECT_EQ(ended.periodLabel->pos(), QPoint(230, 183));
+    context.whenWindowReady = [&](GUI& started) {
+        runInWindow(started, [&](GUI& gui) {
+            if (!waitFor(gui, "the status display", [&] { return statusDisplayBuilt(gui); }))
+                return;
+            // The worker reaches the widgets only through the GUI's calls.
+            gui.workers.start("progress", [&gui, &done] {
+                gui.updateProgressBar(10);
+                for (int month = 0; month < 12; ++month)
+                    gui.updateProgressBar(Fraction(80, 12));
+                gui.setPeriodText("2023-24 - March");
+                done = true;
             });
+            if (!waitFor(gui, "the worker's last update", [&] { return done.load(); }))
+                return;
+            shownAtEnd = child<QProgressBar>(gui, "progressBar")->value();
+            totalAtEnd = gui.progress();
+            auto* periodLabel = child<QLabel>(gui, "periodLabel");
+            EXPECT_EQ(periodLabel->text(), "2023-24 - March");
+            EXPECT_EQ(periodLabel->pos(), QPoint(230, 183));
+            gui.mainwindow->close();
+        });
     };
     auto* gui = new GUI(std::move(context));
     EXPECT_EQ(shownAtEnd, 100);
     EXPECT_EQ(totalAtEnd, Fraction(100));
-    waitForWorkers(*gui);
+    EXPECT_TRUE(workersEndWithin(*gui, 5s));
 }
 
 TEST(MainWindow, WorkerThatTouchesTheWindowAfterShutdownUnwinds) {
@@ -224,7 +218,7 @@ TEST(MainWindow, WorkerThatTouchesTheWindowAfterShutdownUnwinds) {
         });
     };
     auto* gui = new GUI(std::move(context));
-    waitForWorkers(*gui);
+    EXPECT_TRUE(workersEndWithin(*gui, 5s));
     EXPECT_TRUE(unwound);
     EXPECT_EQ(gui->mainwindow->windowTitle(), "DRC-3 PDF");
 }

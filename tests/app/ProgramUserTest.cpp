@@ -49,6 +49,21 @@ std::set<std::string> filesIn(const std::filesystem::path& folder) {
     return names;
 }
 
+// The program ended by itself within `limit` (counted from `since`), with
+// status 0.
+::testing::AssertionResult endsWell(ProgramUnderX& program, std::chrono::seconds limit,
+                                    const std::string& since) {
+    const auto status = program.waitForExit(limit);
+    if (!status)
+        return ::testing::AssertionFailure()
+               << "the program did not end within " << limit.count() << " s " << since << "\n"
+               << program.output();
+    if (*status != 0)
+        return ::testing::AssertionFailure() << "the program ended with " << *status << "\n"
+                                             << program.errors();
+    return ::testing::AssertionSuccess();
+}
+
 // The files of a finished download: each one whole (a PDF from its first
 // bytes) and nothing the browser left half-written.
 void expectOnlyWholePdfs(const std::filesystem::path& folder) {
@@ -86,10 +101,7 @@ TEST(ProgramAsUser, CaptchaRejectedThenAcceptedRunsTheJobToItsEnd) {
     // into the window; the window stays.
     program.answerCaptcha("DRC-3 PDF", 2, picture);
 
-    const auto status = program.waitForExit(120s);
-    ASSERT_TRUE(status.has_value()) << "the program did not end within 120 s after sign-in\n"
-                                    << program.output();
-    EXPECT_EQ(*status, 0) << program.errors();
+    ASSERT_TRUE(endsWell(program, 120s, "after sign-in"));
     const std::string output = program.output();
     EXPECT_NE(output.find("01/04/2023 - 30/06/2023"), std::string::npos) << output;
     EXPECT_NE(output.find("01/01/2024 - 31/03/2024"), std::string::npos) << output;
@@ -111,9 +123,7 @@ TEST(ProgramAsUser, RejectedCredentialsAreReportedAndTheProgramEnds) {
     EXPECT_TRUE(program.running());
     program.dismissErrorBox();
 
-    const auto status = program.waitForExit(60s);
-    ASSERT_TRUE(status.has_value()) << "the program did not end within 60 s of the box";
-    EXPECT_EQ(*status, 0) << program.errors();
+    ASSERT_TRUE(endsWell(program, 60s, "of the box"));
     EXPECT_EQ(countRequests(portal, "GET", "/returns/auth/dashboard"), 0);
     EXPECT_EQ(filesIn(program.dataFolder() / "GSTR3B_PDF"), std::set<std::string>{});
     EXPECT_EQ(program.leftoversAfter(10s), std::vector<std::string>{});
@@ -138,9 +148,7 @@ TEST(ProgramAsUser, Gstr3bRunSavesTheFiledMonthsAsPdfsAndEnds) {
     std::string picture;
     program.answerCaptcha("GST - 3B PDF", 1, picture);
 
-    const auto status = program.waitForExit(300s);
-    ASSERT_TRUE(status.has_value()) << "the run did not end within 300 s\n" << program.output();
-    EXPECT_EQ(*status, 0) << program.errors();
+    ASSERT_TRUE(endsWell(program, 300s, "of the answer"));
     const auto folder = program.dataFolder() / "GSTR3B_PDF";
     EXPECT_EQ(filesIn(folder), (std::set<std::string>{"GSTR3B_" + kGstin + "_012024.pdf",
                                                       "GSTR3B_" + kGstin + "_042023.pdf",
@@ -159,9 +167,7 @@ TEST(ProgramAsUser, Drc03RunSavesTheCaseDocumentsAndEnds) {
     std::string picture;
     program.answerCaptcha("DRC-3 PDF", 1, picture);
 
-    const auto status = program.waitForExit(180s);
-    ASSERT_TRUE(status.has_value()) << "the run did not end within 180 s\n" << program.output();
-    EXPECT_EQ(*status, 0) << program.errors();
+    ASSERT_TRUE(endsWell(program, 180s, "of the answer"));
     std::set<std::string> expected;
     const nlohmann::json scenario = LocalPortalProcess::defaultScenario();
     for (const auto& documentCase : scenario["drc03"]["cases"])

@@ -4,7 +4,7 @@
 #include "app/InputError.h"
 #include "app/SettingsFile.h"
 #include "app/SettingsKeys.h"
-#include "tests/support/ScopedVariable.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -20,30 +20,10 @@
 #include <sys/stat.h>
 
 using namespace corvath;
+using corvath::testing::ScopedEnvironment;
 using corvath::testing::TempFolder;
 
 namespace {
-
-// Sets or clears environment variables for one test and puts back what was
-// there before.
-class ScopedEnvironment {
-  public:
-    void set(const std::string& name, const std::optional<std::string>& value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        corvath::testing::ScopedVariable::set(name, value);
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            corvath::testing::ScopedVariable::set(name, value);
-        }
-    }
-
-  private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 TEST(SettingsText, ReadsKeyValueLinesAndSkipsTheRest) {
     const auto settings = parseSettingsText("# comment\n"

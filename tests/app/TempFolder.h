@@ -1,9 +1,9 @@
 #pragma once
 
 #include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace corvath::testing {
@@ -16,8 +16,7 @@ class TempFolder : public TempDir {
     std::filesystem::path write(const std::filesystem::path& relative,
                                 const std::string& bytes) const {
         const auto file = path() / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
+        writeFile(file, bytes);
         return file;
     }
 };

@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{"SixthFieldIgnored", "gstr1,u,p,2023-24,july,extra", "gstr1", "u", "p", "2023-24",
                   "july"},
         LoginCase{"EmptyFile", "", "", none, none, none, none}),
-    [](const ::testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LoginCase>& instance) {
+        return std::string(instance.param.name);
+    });
 
 TEST(LoginFile, MissingFileFailsWithNotFound) {
     TempFolder folder;

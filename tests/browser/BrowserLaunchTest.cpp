@@ -2,12 +2,15 @@
 // checking after each that no driver or browser process of ours is left.
 
 #include "browser/BrowserLaunch.h"
-#include "BrowserProcesses.h"
 #include "LocalWebServer.h"
 #include "browser/BrowserError.h"
 #include "browser/ChromeVersion.h"
 #include "os/Utf8Path.h"
+#include "tests/support/LiveProcesses.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestBrowserLaunch.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +34,7 @@ void servePlainPage(LocalWebServer& web) {
 }
 
 TEST(BrowserLaunchTest, FallsBackToTheFixedFolderWhenTheConfiguredDriverFails) {
-    BrowserHome home;
+    ChromeTestHome home;
     TempDir fixedFolder("corvath-drivers");
     const std::string version = fetch_version("");
     ASSERT_FALSE(version.empty());
@@ -56,7 +59,7 @@ TEST(BrowserLaunchTest, FallsBackToTheFixedFolderWhenTheConfiguredDriverFails) {
         ASSERT_GE(candidates.size(), 2u);
         candidates.resize(2); // not the PATH fallback: the fixed folder must do it
         LaunchGuard guard;
-        auto options = home.options();
+        auto options = testLaunchOptions(home);
         options.driverStartTimeout = 3s;
         auto session = launchBrowserFrom(candidates, options, guard);
         session->navigate(web.url("/"));
@@ -67,14 +70,14 @@ TEST(BrowserLaunchTest, FallsBackToTheFixedFolderWhenTheConfiguredDriverFails) {
 }
 
 TEST(BrowserLaunchTest, FailureOfTheLastAttemptPropagatesAndLeavesNothing) {
-    BrowserHome home;
+    ChromeTestHome home;
     LaunchGuard guard;
     const std::vector<std::filesystem::path> candidates{home.home() / "missing", "/bin/true"};
-    EXPECT_THROW(launchBrowserFrom(candidates, home.options(), guard), DriverStartError);
+    EXPECT_THROW(launchBrowserFrom(candidates, testLaunchOptions(home), guard), DriverStartError);
     EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<int>{});
 
     // A driver that starts but whose browser cannot: New Session fails.
-    auto options = home.options();
+    auto options = testLaunchOptions(home);
     options.chromeBinary = (home.home() / "no-chrome-here").string();
     EXPECT_THROW(launchBrowserFrom({chromeDriverExecutable()}, options, guard), NoDriverStarted);
     EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<int>{});
@@ -85,31 +88,16 @@ TEST(BrowserLaunchTest, FailureOfTheLastAttemptPropagatesAndLeavesNothing) {
 // Chrome's socket path inside it is limited.
 class OwnTemporaryFolder {
   public:
-    OwnTemporaryFolder() : folder_("cv") {
-        if (const char* old = std::getenv("TMPDIR"))
-            previous_ = old;
-        ::setenv("TMPDIR", folder_.path().c_str(), 1);
-    }
-    ~OwnTemporaryFolder() {
-        if (previous_)
-            ::setenv("TMPDIR", previous_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
+    OwnTemporaryFolder() : folder_("cv") { environment_.set("TMPDIR", folder_.path().string()); }
+    std::vector<std::string> entries() const { return namesIn(folder_.path()); }
 
   private:
     TempDir folder_;
-    std::optional<std::string> previous_;
+    ScopedEnvironment environment_;
 };
 
 TEST(BrowserLaunchTest, QuitLeavesNothingInTheTemporaryFolder) {
-    BrowserHome home;
+    ChromeTestHome home;
     LocalWebServer web;
     web.server().Get("/", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Set-Cookie", "portal_session=secret; Path=/");
@@ -119,7 +107,8 @@ TEST(BrowserLaunchTest, QuitLeavesNothingInTheTemporaryFolder) {
     OwnTemporaryFolder temporary;
     {
         LaunchGuard guard;
-        auto session = launchBrowserFrom({chromeDriverExecutable()}, home.options(), guard);
+        auto session =
+            launchBrowserFrom({chromeDriverExecutable()}, testLaunchOptions(home), guard);
         session->navigate(web.url("/"));
         ASSERT_EQ(session->findElement(Locator::id("p")).text(), "ready");
         // Chrome keeps its profile, with the cookie, in the launch's own folder.
@@ -154,9 +143,9 @@ std::vector<std::string> driverLog(const std::filesystem::path& file, const std:
 }
 
 TEST(BrowserLaunchTest, QuitDeletesTheSessionThenLetsTheDriverExitByItself) {
-    BrowserHome home;
+    ChromeTestHome home;
     const auto log = home.home() / "driver.log";
-    auto options = home.options();
+    auto options = testLaunchOptions(home);
     options.driverEnvironment.emplace_back("FAKE_DRIVER_LOG", log.string());
     LaunchGuard guard;
     auto session = launchBrowserFrom({CORVATH_FAKE_CHROMEDRIVER}, options, guard);
@@ -171,9 +160,9 @@ TEST(BrowserLaunchTest, QuitDeletesTheSessionThenLetsTheDriverExitByItself) {
 }
 
 TEST(BrowserLaunchTest, EveryFailedDriverIsReportedAndTheFinalMessageNamesTheSearch) {
-    BrowserHome home;
+    ChromeTestHome home;
     TempDir fixedFolder("corvath-drivers");
-    auto options = home.options();
+    auto options = testLaunchOptions(home);
     options.driverEnvironment.emplace_back("FAKE_DRIVER_MODE", "silent");
     options.newSessionTimeout = 2s;
     std::vector<std::string> reported;
@@ -201,8 +190,8 @@ TEST(BrowserLaunchTest, EveryFailedDriverIsReportedAndTheFinalMessageNamesTheSea
 }
 
 TEST(BrowserLaunchTest, ADriverThatNeverOpensTheBrowserGivesWayToTheNext) {
-    BrowserHome home;
-    auto options = home.options();
+    ChromeTestHome home;
+    auto options = testLaunchOptions(home);
     // Only the fake reads it; the real driver next in line ignores it.
     options.driverEnvironment.emplace_back("FAKE_DRIVER_MODE", "silent");
     options.newSessionTimeout = 2s;
@@ -216,11 +205,11 @@ TEST(BrowserLaunchTest, ADriverThatNeverOpensTheBrowserGivesWayToTheNext) {
 }
 
 TEST(BrowserLaunchTest, QuitFromAnotherThreadEndsAnOperationUnderWay) {
-    BrowserHome home;
+    ChromeTestHome home;
     LocalWebServer web;
     servePlainPage(web);
     LaunchGuard guard;
-    auto session = launchBrowserFrom({chromeDriverExecutable()}, home.options(), guard);
+    auto session = launchBrowserFrom({chromeDriverExecutable()}, testLaunchOptions(home), guard);
     session->navigate(web.url("/"));
 
     std::atomic<bool> started{false};
@@ -271,13 +260,13 @@ void PrintTo(Stage stage, std::ostream* out) {
 class CancelLaunchTest : public ::testing::TestWithParam<Stage> {};
 
 TEST_P(CancelLaunchTest, CancelEndsEverythingAndTheLaunchFails) {
-    BrowserHome home;
+    ChromeTestHome home;
     LaunchGuard guard;
     if (GetParam() == Stage::BeforeLaunch)
         guard.cancel();
 
     auto launch = std::async(std::launch::async, [&] {
-        return launchBrowserFrom({chromeDriverExecutable()}, home.options(), guard);
+        return launchBrowserFrom({chromeDriverExecutable()}, testLaunchOptions(home), guard);
     });
     if (GetParam() != Stage::BeforeLaunch) {
         // Chrome's processes carry the same HOME as the driver: two or more
@@ -299,22 +288,22 @@ TEST_P(CancelLaunchTest, CancelEndsEverythingAndTheLaunchFails) {
 INSTANTIATE_TEST_SUITE_P(Stages, CancelLaunchTest,
                          ::testing::Values(Stage::BeforeLaunch, Stage::DriverRunning,
                                            Stage::BrowserRunning),
-                         [](const auto& info) { return stageName(info.param); });
+                         [](const auto& instance) { return stageName(instance.param); });
 
 } // namespace
 
 namespace {
 
 TEST(BrowserLaunchTest, ADownloadFolderWithANonAsciiNameGetsTheDownloads) {
-    BrowserHome home;
+    ChromeTestHome home;
     LocalWebServer web;
     web.server().Get("/report", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Disposition", "attachment; filename=\"report.pdf\"");
         res.set_content("%PDF-1.4 report", "application/pdf");
     });
     web.start();
-    auto options = home.options();
-    options.downloadFolder = home.downloads() / "Überträge ठीक";
+    auto options = testLaunchOptions(home);
+    options.downloadFolder = home.downloadFolder() / "Überträge ठीक";
     LaunchGuard guard;
     auto session = launchBrowserFrom({chromeDriverExecutable()}, options, guard);
     // The launch makes the folder: nothing else on the way to Chrome does.
@@ -330,9 +319,9 @@ TEST(BrowserLaunchTest, ADownloadFolderWithANonAsciiNameGetsTheDownloads) {
 }
 
 TEST(BrowserLaunchTest, ADownloadFolderThatIsNotUtf8IsRefusedBeforeAnythingStarts) {
-    BrowserHome home;
-    auto options = home.options();
-    options.downloadFolder = home.downloads() / "Caf\xE9";
+    ChromeTestHome home;
+    auto options = testLaunchOptions(home);
+    options.downloadFolder = home.downloadFolder() / "Caf\xE9";
     LaunchGuard guard;
     try {
         launchBrowserFrom({chromeDriverExecutable()}, options, guard);

@@ -2,12 +2,13 @@
 // One browser serves the whole suite; each test starts from a fresh load of
 // the fixture page.
 
-#include "BrowserProcesses.h"
 #include "FixturePages.h"
 #include "LocalWebServer.h"
 #include "browser/BrowserError.h"
 #include "browser/BrowserLaunch.h"
 #include "browser/Keys.h"
+#include "tests/support/LiveProcesses.h"
+#include "tests/support/TestBrowserLaunch.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct Browser {
-    BrowserHome home;
+    ChromeTestHome home;
     LocalWebServer web;
     LaunchGuard guard;
     std::shared_ptr<Session> session;
@@ -34,8 +35,8 @@ class WebDriverTest : public ::testing::Test {
         shared_ = std::make_unique<Browser>();
         addFixtureRoutes(shared_->web.server());
         shared_->web.start();
-        shared_->session =
-            launchBrowserFrom({chromeDriverExecutable()}, shared_->home.options(), shared_->guard);
+        shared_->session = launchBrowserFrom({chromeDriverExecutable()},
+                                             testLaunchOptions(shared_->home), shared_->guard);
         shared_->timeoutsAfterLaunch = shared_->session->timeouts();
         // Every expected no-such-element would otherwise cost the full 2 s.
         shared_->session->setImplicitWait(300ms);
@@ -57,7 +58,7 @@ class WebDriverTest : public ::testing::Test {
 
     static Session& session() { return *shared_->session; }
     static std::string url(const std::string& path) { return shared_->web.url(path); }
-    static const std::filesystem::path& downloads() { return shared_->home.downloads(); }
+    static std::filesystem::path downloads() { return shared_->home.downloadFolder(); }
 
     static std::unique_ptr<Browser> shared_;
 };

@@ -40,13 +40,8 @@ class DashboardsTest : public ::testing::Test {
     }
     bool landsOn(const std::string& address,
                  std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (bench.session->currentUrl() != address) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
+        return pollUntil(limit, std::chrono::milliseconds(50),
+                         [&] { return bench.session->currentUrl() == address; });
     }
     std::string valueAt(const std::string& xpath) {
         return bench.session->findElement(Locator::xpath(xpath))

@@ -81,14 +81,7 @@ inline RunOutcome runOnDashboard(JobTestBench& bench,
 // Looks every 100 ms whether `condition` holds, at most `limit` long.
 inline bool eventuallyTrue(const std::function<bool()>& condition,
                            std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
+    return pollUntil(limit, std::chrono::milliseconds(100), condition);
 }
 
 // The file names in a folder, partial downloads included.

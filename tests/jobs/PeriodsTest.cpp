@@ -2,6 +2,7 @@
 // on prepared folders.
 #include "jobs/Periods.h"
 #include "tests/support/RecordingStatus.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 
 namespace corvath::testing {
 namespace {
@@ -64,16 +66,11 @@ TEST(PeriodsTest, NoMonthNameOrNoUsableYearIsAPeriodError) {
 class VerifyDateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (const char* tz = std::getenv("TZ"))
-            savedTz_ = tz;
-        ::setenv("TZ", "IST-5:30", 1);
+        zone_.emplace().set("TZ", "IST-5:30");
         ::tzset();
     }
     void TearDown() override {
-        if (savedTz_)
-            ::setenv("TZ", savedTz_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
+        zone_.reset();
         ::tzset();
     }
     static std::chrono::system_clock::time_point localTime(int year, int month, int day, int hour,
@@ -90,7 +87,8 @@ class VerifyDateTest : public ::testing::Test {
     }
 
   private:
-    std::optional<std::string> savedTz_;
+    // Reset in TearDown, so the zone that comes back is read again there.
+    std::optional<ScopedEnvironment> zone_;
 };
 
 TEST_F(VerifyDateTest, MonthHasBegunStrictlyAfterItsFirstLocalMidnight) {

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::make_pair(kPages[2], Expected{3, {}}),
                       std::make_pair(kPages[3], Expected{1, {"adhrtableV", "caNumpopupV"}}),
                       std::make_pair(kPages[4], Expected{0, {"adhrtableV", "caNumpopupV"}})),
-    [](const auto& info) { return std::string(info.param.first.name); });
+    [](const auto& instance) { return std::string(instance.param.first.name); });
 
 TEST(PopupDismissalLoop, LinkThatNeverTakesTheClickRetriesUntilCancelled) {
     JobTestBench bench(scenarioWithPages());

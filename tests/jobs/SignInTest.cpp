@@ -1,6 +1,8 @@
 #include "jobs/SignIn.h"
 
 #include "tests/support/JobTestBench.h"
+#include "tests/support/PercentText.h"
+#include "tests/support/SignInScenarios.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +15,7 @@
 
 using namespace corvath;
 using namespace std::chrono_literals;
-using corvath::testing::JobTestBench;
-using corvath::testing::LocalPortalProcess;
+using namespace corvath::testing;
 
 namespace {
 
@@ -57,47 +58,10 @@ class RecordingCaptchaView : public jobs::CaptchaView {
     std::vector<std::string> calls_;
 };
 
-// The default scenario with known captcha answers and the given outcomes of
-// right answers.
-nlohmann::json scenarioWith(const nlohmann::json& outcomes,
-                            const nlohmann::json& replies = nlohmann::json::object()) {
-    auto scenario = LocalPortalProcess::defaultScenario();
-    scenario["signin"]["captchas"] = {"111111", "222222", "333333", "444444"};
-    scenario["signin"]["outcomes"] = outcomes;
-    scenario["replies"] = replies;
-    return scenario;
-}
-
 std::string fieldValue(JobTestBench& bench, const std::string& selector) {
     return bench.session
         ->executeScript("return document.querySelector(arguments[0]).value;", {selector})
         .get<std::string>();
-}
-
-// Answers reach the portal as a classic form post to "/" or by script.
-int authenticationRequests(const JobTestBench& bench) {
-    int count = 0;
-    for (const auto& entry : bench.portal.journal())
-        if (entry["method"] == "POST" &&
-            (entry["path"] == "/" || entry["path"] == "/services/authenticate"))
-            ++count;
-    return count;
-}
-
-// The journal holds header values percent-decoded once (its server library
-// decodes them before the portal sees them); "+" stays as it is.
-std::string asJournalled(const std::string& text) {
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(text[i + 1]) &&
-            std::isxdigit(text[i + 2])) {
-            decoded.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-            i += 2;
-        } else {
-            decoded.push_back(text[i]);
-        }
-    }
-    return decoded;
 }
 
 jobs::CaptchaSubmission submission(const JobTestBench& bench, const std::string& answer) {
@@ -137,7 +101,7 @@ TEST(OutcomePage, OnlyTheExactAddressCounts) {
 
 TEST(SignInForm, WaitsForTheFieldByReloadingThenTypesBothCredentials) {
     // The portal is down at first: the form step must keep reloading.
-    JobTestBench bench(scenarioWith({"signed_in"}, {{"/", {{"status", 503}, {"raw", "busy"}}}}));
+    JobTestBench bench(signInScenario({"signed_in"}, {{"/", {{"status", 503}, {"raw", "busy"}}}}));
     bench.session->navigate(bench.services("/"));
     auto filled = std::async(std::launch::async,
                              [&] { jobs::fillSignInForm(bench.context, kUser, kPassword); });
@@ -153,7 +117,7 @@ TEST(SignInForm, WaitsForTheFieldByReloadingThenTypesBothCredentials) {
     ASSERT_GE(pageLoads(), 3) << "the form step reloaded the page twice within 20 s";
     EXPECT_EQ(filled.wait_for(0s), std::future_status::timeout);
 
-    bench.portal.setScenario(scenarioWith({"signed_in"}));
+    bench.portal.setScenario(signInScenario({"signed_in"}));
     ASSERT_EQ(filled.wait_for(20s), std::future_status::ready)
         << "the form was filled within 20 s of the portal coming back";
     filled.get();
@@ -170,7 +134,7 @@ TEST(SignInForm, WaitsForTheFieldByReloadingThenTypesBothCredentials) {
 class FormNotThereYet : public ::testing::TestWithParam<std::pair<const char*, int>> {};
 
 TEST_P(FormNotThereYet, IsFilledInOnceItIsThere) {
-    auto scenario = scenarioWith({"signed_in"});
+    auto scenario = signInScenario({"signed_in"});
     scenario["signin"][GetParam().first] = GetParam().second;
     JobTestBench bench(scenario);
     auto filled = std::async(std::launch::async, [&] { openForm(bench); });
@@ -183,16 +147,16 @@ TEST_P(FormNotThereYet, IsFilledInOnceItIsThere) {
 INSTANTIATE_TEST_SUITE_P(Portal, FormNotThereYet,
                          ::testing::Values(std::make_pair("form_delay_ms", 1000),
                                            std::make_pair("form_missing_loads", 2)),
-                         [](const auto& info) { return std::string(info.param.first); });
+                         [](const auto& instance) { return std::string(instance.param.first); });
 
 TEST(SignInForm, CaptchaPictureFailuresArePrintedAndRetried) {
-    JobTestBench bench(scenarioWith({"signed_in"}));
+    JobTestBench bench(signInScenario({"signed_in"}));
     openForm(bench);
     int attempts = 0;
-    const auto png = jobs::fetchCaptchaPicture(bench.context, [&attempts](jobs::PngBytes png) {
+    const auto png = jobs::fetchCaptchaPicture(bench.context, [&attempts](jobs::PngBytes picture) {
         if (++attempts < 3)
             throw std::runtime_error("picture not readable yet");
-        return png;
+        return picture;
     });
     EXPECT_EQ(attempts, 3);
     EXPECT_EQ(pngSize(png), std::make_pair(200, 56));
@@ -205,7 +169,7 @@ TEST(SignInForm, CaptchaPictureFailuresArePrintedAndRetried) {
 class EitherForm : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EitherForm, RejectedAnswerThenRightAnswerSignsInAndPassesCookiesUnchanged) {
-    auto scenario = scenarioWith({"signed_in"});
+    auto scenario = signInScenario({"signed_in"});
     scenario["signin"]["form"] = GetParam();
     JobTestBench bench(scenario);
     openForm(bench);
@@ -223,7 +187,7 @@ TEST_P(EitherForm, RejectedAnswerThenRightAnswerSignsInAndPassesCookiesUnchanged
               jobs::SignInOutcome::SignedIn);
     // The pause and the two empty finds come before the address is read.
     EXPECT_GE(std::chrono::steady_clock::now() - returnPressed, 5s);
-    EXPECT_EQ(authenticationRequests(bench), 2);
+    EXPECT_EQ(authenticationRequests(bench.portal), 2);
 
     // A cookie value with the characters form encoding would change.
     bench.session->executeScript("document.cookie = 'probe=a+b/c==; path=/; secure';");
@@ -257,24 +221,17 @@ TEST_P(EitherForm, RejectedAnswerThenRightAnswerSignsInAndPassesCookiesUnchanged
     for (const auto& cookie : cookiesGiven) {
         const std::string pair =
             cookie["name"].get<std::string>() + "=" + cookie["value"].get<std::string>();
-        EXPECT_NE(cookieHeader.find(asJournalled(pair)), std::string::npos) << pair;
+        EXPECT_NE(cookieHeader.find(percentDecoded(pair)), std::string::npos) << pair;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Portal, EitherForm, ::testing::Values("post", "script"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& instance) { return std::string(instance.param); });
 
-struct EndingCase {
-    const char* name;
-    const char* outcome;
-    const char* text;
-    friend void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
-};
-
-class EndingOutcome : public ::testing::TestWithParam<EndingCase> {};
+class EndingOutcome : public ::testing::TestWithParam<SignInEndingCase> {};
 
 TEST_P(EndingOutcome, IsShownInTheStatusLineAndABoxThenClosesTheProgram) {
-    JobTestBench bench(scenarioWith({GetParam().outcome}));
+    JobTestBench bench(signInScenario({GetParam().outcome}));
     openForm(bench);
     RecordingCaptchaView view;
     const auto outcome = jobs::submitCaptcha(bench.context, submission(bench, "111111"), view);
@@ -286,14 +243,8 @@ TEST_P(EndingOutcome, IsShownInTheStatusLineAndABoxThenClosesTheProgram) {
     EXPECT_TRUE(view.calls().empty()) << "the panel is left alone";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Portal, EndingOutcome,
-    ::testing::Values(
-        EndingCase{"CredentialsRejected", "credentials_rejected",
-                   "Invalid Username and Password. Please configure the config file."},
-        EndingCase{"PasswordExpired", "password_expired",
-                   "Your password has been expired. Kindly change your password."}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Portal, EndingOutcome, ::testing::ValuesIn(signInEndings()),
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // The portal's ways of reaching an outcome page late or not at all. The
 // scripted variants move the address by script or end it in a slash.
@@ -305,7 +256,7 @@ struct LandingCase {
 };
 
 nlohmann::json scenarioFor(const LandingCase& landing) {
-    auto scenario = scenarioWith({"signed_in"}, landing.replies);
+    auto scenario = signInScenario({"signed_in"}, landing.replies);
     scenario["signin"].update(landing.signin);
     return scenario;
 }
@@ -337,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"raw", "<html><body>Loading...<script>setTimeout(function () {"
                                "history.replaceState(null, '', '/services/auth/fowelcome');"
                                "}, 3000);</script></body></html>"}}}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 class NeitherPage : public ::testing::TestWithParam<LandingCase> {};
 
@@ -378,6 +329,6 @@ INSTANTIATE_TEST_SUITE_P(
             "TrailingSlash",
             nlohmann::json::object(),
             {{"/services/auth/fowelcome", {{"redirect_to", "/services/auth/fowelcome/"}}}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace

@@ -1,6 +1,6 @@
 // The built-in JSON API answers from the running scenario.
 
-#include "tests/localportal/PortalTestBase.h"
+#include "tests/localportal/SignedInPortalTest.h"
 
 namespace corvath::testing {
 namespace {
@@ -36,9 +36,9 @@ json smallScenario() {
     };
 }
 
-class ApiTest : public PortalTestBase {
+class ApiTest : public SignedInPortalTest {
   protected:
-    ApiTest() : PortalTestBase(smallScenario()) {}
+    ApiTest() : SignedInPortalTest(smallScenario()) {}
 
     json searchCases(const std::string& from, const std::string& to) {
         return postJson(services("/litserv/auth/api/case/search"),

@@ -1,6 +1,6 @@
 // Scripted replies: each fault a test can ask for really happens on the wire.
 
-#include "tests/localportal/PortalTestBase.h"
+#include "tests/localportal/SignedInPortalTest.h"
 
 #include <chrono>
 
@@ -9,7 +9,7 @@ namespace {
 
 const char* const scriptedPath = "/returns/auth/api/rolestatus";
 
-class FaultInjectionTest : public PortalTestBase {
+class FaultInjectionTest : public SignedInPortalTest {
   protected:
     void script(const nlohmann::json& replies) {
         auto scenario = LocalPortalProcess::defaultScenario();

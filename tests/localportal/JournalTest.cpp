@@ -1,11 +1,11 @@
 // The journal records each request as the client sent it.
 
-#include "tests/localportal/PortalTestBase.h"
+#include "tests/localportal/SignedInPortalTest.h"
 
 namespace corvath::testing {
 namespace {
 
-class JournalTest : public PortalTestBase {
+class JournalTest : public SignedInPortalTest {
   protected:
     JournalTest() { portal.clearJournal(); }
 };

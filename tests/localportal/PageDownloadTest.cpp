@@ -2,9 +2,7 @@
 // the status pop-up over the GSTR-3B button, and downloads that come late or
 // never.
 #include "tests/localportal/PageTestBase.h"
-
-#include <fstream>
-#include <iterator>
+#include "tests/support/TestFiles.h"
 
 namespace corvath::testing {
 namespace {
@@ -14,11 +12,6 @@ using browser::Locator;
 const std::string kGstr3bButton = "button[data-ng-click=\"downloadPdf()\"]";
 const std::string kStatusButton =
     "//*[@id=\"statustable\"]/div/div/div/div/div[2]/div/div[2]/button";
-
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 nlohmann::json withDownload(const nlohmann::json& download) {
     auto scenario = pageScenario();

@@ -34,12 +34,7 @@ void PrintTo(const FormCase& row, std::ostream* out) {
 
 class PageSignInFormTest : public PageTest, public ::testing::WithParamInterface<FormCase> {
   protected:
-    PageSignInFormTest() : PageTest(scenarioFor(GetParam())) {}
-    static nlohmann::json scenarioFor(const FormCase& row) {
-        auto scenario = pageScenario();
-        scenario["signin"]["form"] = row.form;
-        return scenario;
-    }
+    PageSignInFormTest() : PageTest(pageScenarioWithSignIn({{"form", GetParam().form}})) {}
 };
 
 TEST_P(PageSignInFormTest, RejectedCaptchaShowsErrorAndNewPictureAndOldAnswerStopsWorking) {
@@ -83,8 +78,8 @@ TEST_P(PageSignInFormTest, RejectedCaptchaShowsErrorAndNewPictureAndOldAnswerSto
 
 INSTANTIATE_TEST_SUITE_P(Forms, PageSignInFormTest,
                          ::testing::Values(FormCase{"post", true}, FormCase{"script", false}),
-                         [](const ::testing::TestParamInfo<FormCase>& info) {
-                             return info.param.form;
+                         [](const ::testing::TestParamInfo<FormCase>& instance) {
+                             return instance.param.form;
                          });
 
 TEST_F(PageSignInTest, TheFormPostsByDefault) {
@@ -108,12 +103,7 @@ void PrintTo(const LandingCase& row, std::ostream* out) {
 
 class PageSignInLandingTest : public PageTest, public ::testing::WithParamInterface<LandingCase> {
   protected:
-    PageSignInLandingTest() : PageTest(scenarioFor(GetParam())) {}
-    static nlohmann::json scenarioFor(const LandingCase& row) {
-        auto scenario = pageScenario();
-        scenario["signin"].update(row.signin);
-        return scenario;
-    }
+    PageSignInLandingTest() : PageTest(pageScenarioWithSignIn(GetParam().signin)) {}
 };
 
 TEST_P(PageSignInLandingTest, RightAnswerTakesItsRoadToTheOutcome) {
@@ -185,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"/", "/services/auth/fowelcome#/"},
                     0,
                     true}),
-    [](const ::testing::TestParamInfo<LandingCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<LandingCase>& instance) { return instance.param.name; });
 
 // A sign-in page whose form is not there at once: built late by its script,
 // or missing from the first loads of a busy portal until a refresh.
@@ -201,12 +191,7 @@ void PrintTo(const LateFormCase& row, std::ostream* out) {
 
 class PageSignInLateFormTest : public PageTest, public ::testing::WithParamInterface<LateFormCase> {
   protected:
-    PageSignInLateFormTest() : PageTest(scenarioFor(GetParam())) {}
-    static nlohmann::json scenarioFor(const LateFormCase& row) {
-        auto scenario = pageScenario();
-        scenario["signin"].update(row.signin);
-        return scenario;
-    }
+    PageSignInLateFormTest() : PageTest(pageScenarioWithSignIn(GetParam().signin)) {}
     // Counted by script, so the browser's implicit wait does not hide a
     // missing form.
     int formFields() {
@@ -241,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
         LateFormCase{"BuiltLateByScriptForm", {{"form", "script"}, {"form_delay_ms", 1500}}, 0},
         LateFormCase{"BuiltLatePostForm", {{"form_delay_ms", 1500}}, 0},
         LateFormCase{"MissingFromTwoLoads", {{"form_missing_loads", 2}}, 2}),
-    [](const ::testing::TestParamInfo<LateFormCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<LateFormCase>& instance) { return instance.param.name; });
 
 TEST_F(PageSignInTest, SignInSetsSessionCookiesThatTheApiAccepts) {
     HttpsTestClient client(portal.caFile());
@@ -296,13 +281,9 @@ void PrintTo(const OutcomeCase& row, std::ostream* out) {
 
 class PageSignInOutcomeTest : public PageTest, public ::testing::WithParamInterface<OutcomeCase> {
   protected:
-    PageSignInOutcomeTest() : PageTest(scenarioFor(GetParam())) {}
-    static nlohmann::json scenarioFor(const OutcomeCase& row) {
-        auto scenario = pageScenario();
-        scenario["signin"]["outcomes"] = row.outcomes;
-        scenario["signin"]["landing_delay_ms"] = row.landingDelayMs;
-        return scenario;
-    }
+    PageSignInOutcomeTest()
+        : PageTest(pageScenarioWithSignIn({{"outcomes", GetParam().outcomes},
+                                           {"landing_delay_ms", GetParam().landingDelayMs}})) {}
 };
 
 TEST_P(PageSignInOutcomeTest, RightAnswerTakesTheScenarioOutcome) {
@@ -349,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         OutcomeCase{
             "SignedIn", {"signed_in"}, kPassword, "/services/auth/fowelcome", false, false}),
-    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<OutcomeCase>& instance) { return instance.param.name; });
 
 } // namespace
 } // namespace corvath::testing

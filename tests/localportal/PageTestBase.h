@@ -5,8 +5,9 @@
 #include "browser/Keys.h"
 #include "browser/Locator.h"
 #include "browser/Session.h"
-#include "tests/support/ChromeTestHome.h"
+#include "tests/support/LiveProcesses.h"
 #include "tests/support/LocalPortalProcess.h"
+#include "tests/support/TestBrowserLaunch.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -46,19 +47,17 @@ inline nlohmann::json pageScenario() {
     })");
 }
 
+// The page scenario with the given members merged into its "signin".
+inline nlohmann::json pageScenarioWithSignIn(const nlohmann::json& signin) {
+    auto scenario = pageScenario();
+    scenario["signin"].update(signin);
+    return scenario;
+}
+
 // Waits for a condition, looking every 100 ms, at most `limit` long.
 inline bool eventually(const std::function<bool()>& condition,
                        std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
-        if (condition()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    return pollUntil(limit, std::chrono::milliseconds(100), condition);
 }
 
 // A local portal and one headless Chromium that trusts its CA, for one test.
@@ -66,12 +65,8 @@ class PageTest : public ::testing::Test {
   protected:
     explicit PageTest(const nlohmann::json& scenario = pageScenario())
         : portal(scenario), home(portal.caFile()) {
-        browser::LaunchOptions options;
-        options.headless = true;
-        options.downloadFolder = home.downloadFolder();
-        options.extraArgs = home.chromeArguments();
-        options.driverEnvironment = home.environment();
-        session = browser::launchBrowserFrom({CORVATH_CHROMEDRIVER}, options, guard);
+        session =
+            browser::launchBrowserFrom({chromeDriverExecutable()}, testLaunchOptions(home), guard);
     }
     ~PageTest() override {
         try {

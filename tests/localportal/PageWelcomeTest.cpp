@@ -79,8 +79,8 @@ TEST_P(PageWelcomeEscapeTest, FirstPopupHidesOnlyAtItsLastEscape) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, PageWelcomeEscapeTest, ::testing::Values(1, 3),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Needs" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<int>& instance) {
+                             return "Needs" + std::to_string(instance.param);
                          });
 
 class PageWelcomeLatePopupsTest : public PageTest {

@@ -1,6 +1,6 @@
 // The server core: TLS, connection reuse, loopback binding, the fixture.
 
-#include "tests/localportal/PortalTestBase.h"
+#include "tests/localportal/SignedInPortalTest.h"
 
 #include <fstream>
 #include <sstream>
@@ -8,7 +8,7 @@
 namespace corvath::testing {
 namespace {
 
-class ServerTest : public PortalTestBase {};
+class ServerTest : public SignedInPortalTest {};
 
 TEST_F(ServerTest, KeepAliveClientCostsOneHandshakePerHost) {
     for (int i = 0; i < 300; ++i) {

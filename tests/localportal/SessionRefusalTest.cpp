@@ -1,10 +1,9 @@
 // How the portal tells a live session from everything else: the session
 // token must come back exactly as handed out, and a refusal may be a JSON
 // envelope or an HTML error page.
-#include "tests/localportal/PortalTestBase.h"
+#include "tests/localportal/SignedInPortalTest.h"
+#include "tests/support/PercentText.h"
 
-#include <cctype>
-#include <cstdio>
 #include <functional>
 
 namespace corvath::testing {
@@ -19,43 +18,12 @@ std::string replaced(std::string text, char from, const std::string& to) {
     return text;
 }
 
-// What a form encoder makes of a value: everything but letters, digits and
-// "-._~" as %XX.
-std::string percentEncoded(const std::string& text) {
-    std::string out;
-    for (const unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-// What a client that unquotes cookie values sends.
-std::string percentDecoded(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(text[i + 1]) &&
-            std::isxdigit(text[i + 2])) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-class SessionRefusalTest : public PortalTestBase {
+class SessionRefusalTest : public SignedInPortalTest {
   protected:
     std::string tokenOf(const json& cookies) {
-        for (const auto& cookie : cookies) {
-            if (cookie.at("name") == "AuthToken") {
-                return cookie.at("value").get<std::string>();
+        for (const auto& given : cookies) {
+            if (given.at("name") == "AuthToken") {
+                return given.at("value").get<std::string>();
             }
         }
         ADD_FAILURE() << "no AuthToken in " << cookies.dump();

@@ -3,6 +3,7 @@
 
 #include "os/ChildProcess.h"
 #include "os/ChromeVersionQuery.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 
 using corvath::os::ChildProcess;
 using corvath::os::ProcessStartError;
-using corvath::testing::TempDir;
+using namespace corvath::testing;
 using namespace std::chrono_literals;
 
 namespace {
@@ -108,14 +109,14 @@ TEST(ChildProcessTest, TerminatorWorksFromAnotherThreadAndOutlivesTheOwner) {
 TEST(ChildProcessTest, EnvironmentIsAddedAndReplaced) {
     TempDir folder("corvath-os");
     const auto out = folder.path() / "env";
-    ::setenv("CORVATH_REPLACED", "old", 1);
+    ScopedEnvironment environment;
+    environment.set("CORVATH_REPLACED", "old");
     ChildProcess::Options options;
     options.environment = {{"CORVATH_ADDED", "a b"}, {"CORVATH_REPLACED", "new"}};
     ChildProcess shell = ChildProcess::spawn(
         "/bin/sh",
         {"-c", "echo \"$CORVATH_ADDED|$CORVATH_REPLACED|${PATH:+path}\" > '" + out.string() + "'"},
         options);
-    ::unsetenv("CORVATH_REPLACED");
     const auto lines = linesOf(out, 1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "a b|new|path");

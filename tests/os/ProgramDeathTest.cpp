@@ -111,7 +111,7 @@ TEST_P(ProgramDeathTest, NothingOfTheTreeOutlivesAKilledProgram) {
 INSTANTIATE_TEST_SUITE_P(Moments, ProgramDeathTest,
                          ::testing::Values(Case{"RightAfterTheStart", Moment::RightAfterTheStart},
                                            Case{"FamilyInPlace", Moment::FamilyInPlace}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(ScratchFolderTest, GoesWithTheTreeWhenTheOwnerEndsIt) {
     const auto scratch = corvath::os::makeScratchFolder("corvath-scratch-test");

@@ -1,6 +1,6 @@
 // Each operation against scripted portal answers: what it returns, what it
 // fails with, and how many requests it costs.
-#include "PortalTestBase.h"
+#include "PortalTest.h"
 
 #include "portal/PortalError.h"
 

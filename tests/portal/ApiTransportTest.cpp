@@ -1,6 +1,6 @@
 // Transport: connection and certificate failures, redirects, compressed and
 // broken bodies, and a lapsed session.
-#include "PortalTestBase.h"
+#include "PortalTest.h"
 #ifndef _WIN32
 #include "TestCertificateAuthority.h"
 #endif

@@ -3,7 +3,7 @@
 #ifndef _WIN32
 #include "CapturingTlsServer.h"
 #endif
-#include "PortalTestBase.h"
+#include "PortalTest.h"
 
 #include "portal/PortalError.h"
 

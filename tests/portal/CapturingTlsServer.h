@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortalTestBase.h"
+#include "PortalTest.h"
 
 #include <atomic>
 #include <mutex>

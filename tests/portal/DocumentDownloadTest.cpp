@@ -1,7 +1,7 @@
 // The DRC-03 document download: where the file goes, what a hostile id or a
 // broken connection leaves behind, and that the body is streamed in small
 // pieces.
-#include "PortalTestBase.h"
+#include "PortalTest.h"
 
 #include "portal/CurlSession.h"
 #include "portal/DocumentErrors.h"

@@ -3,7 +3,7 @@
 // whatever the reply holds.
 
 #include "CapturingTlsServer.h"
-#include "PortalTestBase.h"
+#include "PortalTest.h"
 
 #include "portal/PortalError.h"
 

@@ -8,9 +8,10 @@
 #include "jobs/RunContext.h"
 #include "portal/API.h"
 #include "portal/PortalHosts.h"
-#include "tests/support/ChromeTestHome.h"
+#include "tests/support/LiveProcesses.h"
 #include "tests/support/LocalPortalProcess.h"
 #include "tests/support/RecordingStatus.h"
+#include "tests/support/TestBrowserLaunch.h"
 
 #include <chrono>
 #include <memory>
@@ -31,12 +32,9 @@ class JobTestBench {
     explicit JobTestBench(const nlohmann::json& scenario = LocalPortalProcess::defaultScenario(),
                           const std::string& downloadType = "GSTR3B")
         : portal(scenario), home(portal.caFile()) {
-        browser::LaunchOptions options;
-        options.headless = true;
-        options.downloadFolder = folders().downloadFolder(downloadType);
-        options.extraArgs = home.chromeArguments();
-        options.driverEnvironment = home.environment();
-        session = browser::launchBrowserFrom({CORVATH_CHROMEDRIVER}, options, guard);
+        session = browser::launchBrowserFrom(
+            {chromeDriverExecutable()},
+            testLaunchOptions(home, folders().downloadFolder(downloadType)), guard);
 
         context.driver = session;
         context.request.module_type = "gstr3b";
@@ -90,7 +88,8 @@ class JobTestBench {
     // Signs in through the portal's own form with the scenario's credentials
     // and the answer the portal prints, waits for the welcome page and builds
     // the API client from the browser's cookies.
-    void signIn(const std::string& user = "demo_user", const std::string& password = "Secret#2024") {
+    void signIn(const std::string& user = "demo_user",
+                const std::string& password = "Secret#2024") {
         session->navigate(services("/"));
         session->findElement(browser::Locator::name("user_name")).sendKeys(user);
         session->findElement(browser::Locator::id("user_pass")).sendKeys(password);
@@ -101,13 +100,10 @@ class JobTestBench {
         session->findElement(browser::Locator::name("captcha"))
             .sendKeys(digits + browser::keys::Return);
         const std::string welcome = services("/services/auth/fowelcome");
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (session->currentUrl() != welcome) {
-            if (std::chrono::steady_clock::now() > end)
-                throw std::runtime_error("the welcome page did not come within 20 s; at " +
-                                         session->currentUrl());
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        if (!pollUntil(std::chrono::seconds(20), std::chrono::milliseconds(100),
+                       [&] { return session->currentUrl() == welcome; }))
+            throw std::runtime_error("the welcome page did not come within 20 s; at " +
+                                     session->currentUrl());
         context.api = std::make_shared<portal::API>(
             session->getAllCookies(), hosts(), folders().drc03Documents,
             [this](std::string_view line) { status.print(std::string(line)); });

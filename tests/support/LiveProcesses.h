@@ -45,6 +45,15 @@ inline std::vector<int> liveProcessesWithEnvironment(const std::string& entry) {
     return found;
 }
 
+// The command name the kernel gives a process ("chromedriver"), empty once it
+// has gone.
+inline std::string processName(int pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
 // Looks every `step` until `condition` holds; false once `limit` has passed.
 template <typename Condition>
 bool pollUntil(std::chrono::milliseconds limit, std::chrono::milliseconds step,
@@ -56,6 +65,20 @@ bool pollUntil(std::chrono::milliseconds limit, std::chrono::milliseconds step,
         std::this_thread::sleep_for(step);
     }
     return true;
+}
+
+// The processes carrying `entry` once they have had up to `limit` to end:
+// Chrome's crashpad handlers end on their own shortly after Chrome, and the
+// kernel reaps a killed tree a moment later.
+inline std::vector<int>
+processesLeftBehind(const std::string& entry,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::vector<int> left;
+    pollUntil(limit, std::chrono::milliseconds(50), [&] {
+        left = liveProcessesWithEnvironment(entry);
+        return left.empty();
+    });
+    return left;
 }
 
 } // namespace corvath::testing

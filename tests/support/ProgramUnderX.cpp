@@ -1,6 +1,8 @@
 #include "tests/support/ProgramUnderX.h"
 
 #include "tests/support/LiveProcesses.h"
+#include "tests/support/ProgramEnvironment.h"
+#include "tests/support/TestFiles.h"
 
 #include <algorithm>
 #include <fstream>
@@ -23,30 +25,8 @@ constexpr const char* kPictureArea = "150x60+222+44";
 constexpr int kEntryX = 280;
 constexpr int kEntryY = 121;
 
-std::string readWhole(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::filesystem::path& file, const std::string& text) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    if (!out)
-        throw ProgramUnderXError("cannot write " + file.string());
-}
-
 std::string firstLine(const std::string& text) {
     return text.substr(0, text.find('\n'));
-}
-
-std::string processName(int pid) {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
 }
 
 std::string newMark() {
@@ -58,29 +38,18 @@ std::string newMark() {
 
 ProgramUnderX::ProgramUnderX(const LocalPortalProcess& portal, const std::string& loginRecord)
     : portal_(portal), home_(portal.caFile()), mark_(newMark()) {
-    std::string chromeArguments;
-    for (const auto& argument : home_.chromeArguments()) {
-        // The program's browser keeps the profile ChromeDriver gives it.
-        if (argument.rfind("--user-data-dir=", 0) == 0)
-            continue;
-        chromeArguments += (chromeArguments.empty() ? "" : " ") + argument;
-    }
     writeFile(dataFolder() / "Login2.txt", loginRecord + "\r\n");
-    writeFile(dataFolder() / "config.env", "PORTAL_SERVICES_HOST=" + portal.servicesHost() + "\n" +
-                                               "PORTAL_RETURNS_HOST=" + portal.returnsHost() +
-                                               "\n" + "GSTR2B_HOST=" + portal.gstr2bHost() + "\n" +
-                                               "PORTAL_CA_FILE=" + portal.caFile().string() + "\n" +
-                                               "CHROME_DRIVER_PATH=" + CORVATH_CHROMEDRIVER + "\n" +
-                                               "CHROME_EXTRA_ARGS=" + chromeArguments + "\n");
+    writeFile(dataFolder() / "config.env",
+              "PORTAL_SERVICES_HOST=" + portal.servicesHost() + "\n" + "PORTAL_RETURNS_HOST=" +
+                  portal.returnsHost() + "\n" + "GSTR2B_HOST=" + portal.gstr2bHost() + "\n" +
+                  "PORTAL_CA_FILE=" + portal.caFile().string() + "\n" +
+                  "CHROME_DRIVER_PATH=" + CORVATH_CHROMEDRIVER + "\n" +
+                  "CHROME_EXTRA_ARGS=" + ChromeTestHome::chromeArgumentsLine() + "\n");
 
     SpawnedProcess::Options options;
-    options.environment = ChildEnvironment::inherited();
-    for (const char* name : {"CHROME_DRIVER_PATH", "DEBUG_HEADLESS", "CHROME_EXTRA_ARGS",
-                             "CHROME_BINARY", "PORTAL_SERVICES_HOST", "PORTAL_RETURNS_HOST",
-                             "GSTR2B_HOST", "PORTAL_CA_FILE", "XAUTHORITY", "WAYLAND_DISPLAY"})
-        options.environment.remove(name);
-    options.environment.set("HOME", home_.home().string())
-        .set("USERPROFILE", home_.home().string())
+    options.environment = programEnvironment(home_.home());
+    options.environment.remove("XAUTHORITY")
+        .remove("WAYLAND_DISPLAY")
         .set("DISPLAY", display_.name())
         .set("QT_QPA_PLATFORM", "xcb")
         .set(kRunMark, mark_);
@@ -224,11 +193,11 @@ std::optional<int> ProgramUnderX::waitForExit(std::chrono::milliseconds limit) {
 }
 
 std::string ProgramUnderX::output() const {
-    return readWhole(home_.home() / "program.out");
+    return fileText(home_.home() / "program.out");
 }
 
 std::string ProgramUnderX::errors() const {
-    return readWhole(home_.home() / "program.err");
+    return fileText(home_.home() / "program.err");
 }
 
 std::vector<int> ProgramUnderX::processesOfThisRun() const {
@@ -236,13 +205,8 @@ std::vector<int> ProgramUnderX::processesOfThisRun() const {
 }
 
 std::vector<std::string> ProgramUnderX::leftoversAfter(std::chrono::milliseconds limit) const {
-    std::vector<int> left;
-    pollUntil(limit, std::chrono::milliseconds(100), [&] {
-        left = processesOfThisRun();
-        return left.empty();
-    });
     std::vector<std::string> named;
-    for (int pid : left)
+    for (int pid : processesLeftBehind(std::string(kRunMark) + "=" + mark_, limit))
         named.push_back(std::to_string(pid) + " " + processName(pid));
     return named;
 }

@@ -11,9 +11,9 @@
 namespace corvath::testing {
 
 // A running portal with one signed-in session for each test.
-class PortalTestBase : public ::testing::Test {
+class SignedInPortalTest : public ::testing::Test {
   protected:
-    explicit PortalTestBase(nlohmann::json scenario = LocalPortalProcess::defaultScenario())
+    explicit SignedInPortalTest(nlohmann::json scenario = LocalPortalProcess::defaultScenario())
         : portal(scenario), client(portal.caFile()) {
         cookie = cookieHeader(portal.openSession());
     }

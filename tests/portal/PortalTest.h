@@ -16,9 +16,8 @@
 
 namespace corvath::portal::testing {
 
-// The names of everything in a folder (none when it does not exist).
-std::vector<std::string> namesIn(const std::filesystem::path& folder);
 using corvath::testing::fileText;
+using corvath::testing::namesIn;
 using corvath::testing::writeFile;
 
 // One local portal for the whole test program; each test starts from an

@@ -1,4 +1,4 @@
-#include "PortalTestBase.h"
+#include "PortalTest.h"
 
 #include "tests/support/LocalPortalProcess.h"
 
@@ -16,16 +16,6 @@ namespace {
 std::unique_ptr<corvath::testing::LocalPortalProcess> portal;
 
 } // namespace
-
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 void PortalTest::SetUpTestSuite() {
     if (!portal) {
