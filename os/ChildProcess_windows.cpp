@@ -7,10 +7,7 @@
 #include <utility>
 #include <vector>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "os/WideText_windows.h"
 
 // How the tree is ended on Windows: the child is created suspended, placed in
 // a Job Object that kills every member when its last handle closes, and only
@@ -20,17 +17,6 @@
 namespace corvath::os {
 
 namespace {
-
-std::wstring widen(const std::string& text) {
-    if (text.empty())
-        return {};
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                          size);
-    return result;
-}
 
 // Quotes one argument so that CommandLineToArgvW and the C runtime read it back
 // unchanged: backslashes only need doubling in front of a quote.

@@ -3,10 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "os/WideText_windows.h"
 
 // The program keeps text as UTF-8. The CRT's environment functions would
 // pass it through the ANSI code page (losing what that cannot show) and
@@ -14,32 +11,6 @@
 // written with the wide Win32 calls: they are also what a child inherits.
 
 namespace corvath::os {
-
-namespace {
-
-std::wstring widen(const std::string& text) {
-    if (text.empty())
-        return {};
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                          size);
-    return result;
-}
-
-std::string narrow(const std::wstring& text) {
-    if (text.empty())
-        return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                          size, nullptr, nullptr);
-    return result;
-}
-
-} // namespace
 
 std::optional<std::string> environmentVariable(const std::string& name) {
     const std::wstring wideName = widen(name);

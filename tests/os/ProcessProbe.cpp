@@ -15,10 +15,8 @@
 #include <vector>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "os/WideText_windows.h"
+#include "tests/support/ScopedVariable.h"
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 #else
@@ -31,26 +29,6 @@ extern char** environ;
 namespace {
 
 #ifdef _WIN32
-std::string utf8(const std::wstring& text) {
-    if (text.empty())
-        return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                          size, nullptr, nullptr);
-    return result;
-}
-
-std::wstring wide(const std::string& text) {
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                          size);
-    return result;
-}
-
 // The arguments as the program was given them, in UTF-8 (main's narrow
 // argv would come through the ANSI code page).
 std::vector<std::string> arguments(int, char**) {
@@ -58,22 +36,13 @@ std::vector<std::string> arguments(int, char**) {
     wchar_t** list = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     std::vector<std::string> result;
     for (int i = 0; i < count; ++i)
-        result.push_back(utf8(list[i]));
+        result.push_back(corvath::os::narrow(list[i]));
     ::LocalFree(list);
     return result;
 }
 
 std::optional<std::string> variable(const std::string& name) {
-    const std::wstring wideName = wide(name);
-    ::SetLastError(ERROR_SUCCESS);
-    const DWORD size = ::GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
-    if (size == 0)
-        return ::GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
-                                                          : std::optional<std::string>("");
-    std::wstring value(size, L'\0');
-    const DWORD n = ::GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
-    value.resize(n);
-    return utf8(value);
+    return corvath::testing::ScopedVariable::get(name);
 }
 
 long ownId() {
@@ -83,7 +52,8 @@ long ownId() {
 bool startSleeper(const std::string& file) {
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" sleep \"" + wide(file) + L"\"";
+    std::wstring commandLine =
+        L"\"" + std::wstring(self) + L"\" sleep \"" + corvath::os::widen(file) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};

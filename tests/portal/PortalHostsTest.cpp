@@ -1,5 +1,4 @@
 #include "portal/PortalHosts.h"
-#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +7,6 @@
 using corvath::portal::checkedHost;
 
 TEST(PortalHosts, RefusesAHostThatIsNotABareHostNamingTheKeyAndTheValue) {
-    ScopedEnvironment environment;
     for (const char* value :
          {"https://return.gst.gov.in", "return.gst.gov.in/x", "evil.example@return.gst.gov.in",
           "a b", "h?x", "h#x", "\"return.gst.gov.in\"", "'h'", "host:https", "host:0", "host:65536",

@@ -106,7 +106,7 @@ TEST_F(ReplyLimits, ANumberNoDoubleHoldsIsAReplyThatIsNotJson) {
     // The invoices read treats any reply it cannot read as a lapsed session.
     CapturingTlsServer server(body);
     PortalHosts h{server.host(), server.host(), server.host(), server.caFile().string()};
-    API api(json::array(), h, data.path());
+    API api(json::array(), h, documentFolder(), printSink());
     EXPECT_EQ(api.getInvoices("042023"),
               API::Json::parse(R"({"status":0,"errorCode":"loginIssue"})"));
 }

@@ -4,10 +4,7 @@
 #include <string>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "os/WideText_windows.h"
 #endif
 #include <cstdlib>
 
@@ -29,7 +26,7 @@ class ScopedVariable {
 
     static std::optional<std::string> get(const std::string& name) {
 #ifdef _WIN32
-        const std::wstring wideName = wide(name);
+        const std::wstring wideName = os::widen(name);
         ::SetLastError(ERROR_SUCCESS);
         const DWORD size = ::GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
         if (size == 0)
@@ -37,7 +34,7 @@ class ScopedVariable {
                                                               : std::optional<std::string>("");
         std::wstring value(size, L'\0');
         value.resize(::GetEnvironmentVariableW(wideName.c_str(), value.data(), size));
-        return narrow(value);
+        return os::narrow(value);
 #else
         const char* value = std::getenv(name.c_str());
         return value ? std::optional<std::string>(value) : std::nullopt;
@@ -48,8 +45,8 @@ class ScopedVariable {
 #ifdef _WIN32
         // The CRT's copy first, for code that reads getenv; an empty text
         // there means "remove", so the process environment is set after it.
-        const std::wstring wideName = wide(name);
-        const std::wstring wideValue = value ? wide(*value) : std::wstring();
+        const std::wstring wideName = os::widen(name);
+        const std::wstring wideValue = value ? os::widen(*value) : std::wstring();
         _wputenv_s(wideName.c_str(), wideValue.c_str());
         ::SetEnvironmentVariableW(wideName.c_str(), value ? wideValue.c_str() : nullptr);
 #else
@@ -61,25 +58,6 @@ class ScopedVariable {
     }
 
   private:
-#ifdef _WIN32
-    static std::wstring wide(const std::string& text) {
-        const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(),
-                                               static_cast<int>(text.size()), nullptr, 0);
-        std::wstring result(static_cast<std::size_t>(size), L'\0');
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                              size);
-        return result;
-    }
-    static std::string narrow(const std::wstring& text) {
-        const int size = ::WideCharToMultiByte(
-            CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-        std::string result(static_cast<std::size_t>(size), '\0');
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                              size, nullptr, nullptr);
-        return result;
-    }
-#endif
-
     std::string name_;
     std::optional<std::string> old_;
 };
