@@ -64,7 +64,7 @@ TEST_F(PageDashboardTest, MonthOutsideTheChosenQuarterListsNoReturns) {
     choosePortalValue(session->findElement(Locator::xpath(kForm + "/div[2]/select")), "Q1");
     EXPECT_THROW(
         choosePortalValue(session->findElement(Locator::xpath(kForm + "/div[3]/select")), "01"),
-        browser::NoSuchElementError);
+        browser::NoSuchOption);
     // ... and a search that asks for another month anyway lists nothing.
     session->navigate(returns("/returns/auth/dashboard?fin=2023-24&qtr=Q1&mon=01"));
     ASSERT_TRUE(eventually([&] { return present(Locator::css("#results .alert")); }));

@@ -113,7 +113,7 @@ class PageTest : public ::testing::Test {
     static void choosePortalValue(browser::Element select, const std::string& value) {
         try {
             select.selectByValue("string:" + value);
-        } catch (const browser::NoSuchElementError&) {
+        } catch (const browser::NoSuchOption&) {
             select.selectByValue(value);
         }
     }
