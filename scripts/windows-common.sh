@@ -67,13 +67,13 @@ EOF
 # fetch_source NAME[=VERSION] FOLDER: Debian's source package, unpacked with
 # Debian's patches applied, into $WIN_SRC/FOLDER.
 fetch_source() {
-    local spec="$1" folder="$2"
+    local source_package="$1" folder="$2"
     local log="$LOGS/windows-deps.log"
     [ -d "$WIN_SRC/$folder" ] && return
     mkdir -p "$WIN_SRC"
-    (cd "$WIN_SRC" && run_logged "$log" apt-get source --download-only --only-source "$spec")
+    (cd "$WIN_SRC" && run_logged "$log" apt-get source --download-only --only-source "$source_package")
     local dsc
-    dsc="$(ls "$WIN_SRC/${spec%%=*}"_*.dsc | head -n 1)"
+    dsc="$(ls "$WIN_SRC/${source_package%%=*}"_*.dsc | head -n 1)"
     (cd "$WIN_SRC" && run_logged "$log" dpkg-source --no-check -x "$dsc" "$folder")
 }
 
