@@ -1,5 +1,6 @@
 #include "jobs/FilePoll.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
@@ -9,8 +10,9 @@ namespace corvath::jobs {
 namespace {
 
 constexpr int kPolls = 10;
-// Both copies of a double click start together; one quiet second is enough
-// for a copy whose answer is just starting to show up.
+// Both copies of a double click start together; one quiet second after the
+// folder's last change is enough for a copy whose answer is just starting to
+// show up.
 constexpr auto kQuietFor = std::chrono::seconds(1);
 // The browser must still go when the window is meant to close: a download that
 // takes longer than this is given up.
@@ -29,6 +31,27 @@ bool anyInFlight(const std::filesystem::path& folder) {
         }
     }
     return false;
+}
+
+// When anything in the folder last changed: a download's file appearing, being
+// renamed or going changes the folder's own time, and one being written
+// changes the file's. Nothing readable counts as changed just now.
+std::filesystem::file_time_type lastChange(const std::filesystem::path& folder) {
+    using FileClock = std::filesystem::file_time_type::clock;
+    std::error_code error;
+    auto newest = std::filesystem::last_write_time(folder, error);
+    if (error) {
+        return FileClock::now();
+    }
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const auto changed = it->last_write_time(error);
+        if (error) {
+            return FileClock::now();
+        }
+        newest = std::max(newest, changed);
+    }
+    return error ? FileClock::now() : newest;
 }
 
 } // namespace
@@ -67,12 +90,15 @@ bool isDownloadInFlight(const std::filesystem::path& file) {
 
 void waitForDownloadsInFlight(const RunContext& context, const std::filesystem::path& folder) {
     using Clock = std::chrono::steady_clock;
+    using FileClock = std::filesystem::file_time_type::clock;
+    if (!std::filesystem::is_directory(folder)) {
+        return;
+    }
+    // The run's last click lies seconds back, so a folder that has been still
+    // since then ends the wait at once instead of being watched a second more.
     const auto giveUpAt = Clock::now() + kLongestWait;
-    auto quietSince = Clock::now();
     while (Clock::now() < giveUpAt) {
-        if (anyInFlight(folder)) {
-            quietSince = Clock::now();
-        } else if (Clock::now() - quietSince >= kQuietFor) {
+        if (!anyInFlight(folder) && FileClock::now() - lastChange(folder) >= kQuietFor) {
             return;
         }
         context.pause(kLookEverySeconds);

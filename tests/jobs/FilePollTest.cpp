@@ -96,6 +96,27 @@ TEST_F(FilePollTest, ADownloadThatNeverEndsIsGivenUpAfterABoundedWait) {
                            " when the run ended"));
 }
 
+// The end comes seconds after the run's last click: a folder still since then
+// needs no further watching, while one that changed just now is watched until
+// it has been still for a moment.
+TEST_F(FilePollTest, OnlyAFolderThatChangedJustNowIsWatchedBeforeTheEnd) {
+    const auto file = folder.path() / "GSTR3B_27AAPFU0939F1ZV_012024.pdf";
+    touch(file);
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::filesystem::last_write_time(file, longAgo);
+    std::filesystem::last_write_time(folder.path(), longAgo);
+    auto start = Clock::now();
+    waitForDownloadsInFlight(context, folder.path());
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+
+    touch(folder.path() / "GSTR3B_27AAPFU0939F1ZV_012024 (1).pdf");
+    start = Clock::now();
+    waitForDownloadsInFlight(context, folder.path());
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(700));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
 TEST_F(FilePollTest, AQuietOrMissingFolderEndsTheWaitQuickly) {
     for (const auto& path : {folder.path(), folder.path() / "missing"}) {
         const auto start = Clock::now();
