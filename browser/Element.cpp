@@ -61,6 +61,38 @@ std::optional<std::string> Element::attribute(const std::string& name) const {
     return value.get<std::string>();
 }
 
+namespace {
+
+const char* const kReadAttributes =
+    "var name = arguments[1];"
+    " return Array.from(arguments[0], function (e) { return e.getAttribute(name); });";
+
+} // namespace
+
+std::vector<std::optional<std::string>> Element::attributeOfEach(
+    const std::vector<Element>& elements, const std::string& name) {
+    std::vector<std::optional<std::string>> values;
+    if (elements.empty())
+        return values;
+    nlohmann::json references = nlohmann::json::array();
+    for (const auto& element : elements)
+        references.push_back(element.reference());
+    const auto reply = elements.front().session_->post(
+        "/execute/sync", {{"script", kReadAttributes}, {"args", {references, name}}});
+    if (!reply.is_array() || reply.size() != elements.size())
+        throw ProtocolError("the attributes read are not one for each element", reply.dump());
+    values.reserve(reply.size());
+    for (const auto& value : reply) {
+        if (value.is_null())
+            values.emplace_back();
+        else if (value.is_string())
+            values.push_back(value.get<std::string>());
+        else
+            throw ProtocolError("the attribute's value is not text", value.dump());
+    }
+    return values;
+}
+
 bool Element::isDisplayed() const {
     // ChromeDriver still serves this endpoint natively; the W3C text leaves it
     // to a script, which ChromeDriver runs behind it anyway.

@@ -44,6 +44,11 @@ class Element {
     std::string text() const;
     // No value when the element has no such attribute.
     std::optional<std::string> attribute(const std::string& name) const;
+    // The same attribute of every element, in their order, read in one round
+    // trip: a scan of a page's buttons or tiles otherwise pays one per
+    // element. StaleElementError when any of them has left the document.
+    static std::vector<std::optional<std::string>> attributeOfEach(
+        const std::vector<Element>& elements, const std::string& name);
     bool isDisplayed() const;
     // A DOM property (such as an option's effective "value"); null when unset.
     nlohmann::json property(const std::string& name) const;

@@ -90,10 +90,13 @@ void downloadGstr1Pdf(const RunContext& context, const std::string& month) {
     auto& status = *context.status;
     while (true) {
         try {
-            for (auto& button : context.driver->findElements(Locator::tagName("button"))) {
-                if (button.attribute("data-ng-click") != "genratepdfNew()") {
+            auto buttons = context.driver->findElements(Locator::tagName("button"));
+            const auto clicks = browser::Element::attributeOfEach(buttons, "data-ng-click");
+            for (std::size_t i = 0; i < buttons.size(); ++i) {
+                if (clicks[i] != "genratepdfNew()") {
                     continue;
                 }
+                auto& button = buttons[i];
                 status.print("button found");
                 context.pause(1);
                 status.print(button.findElement(Locator::tagName("span")).text());

@@ -25,9 +25,11 @@ const std::string kGstr3bTile = "x.return_ty == 'GSTR3B'";
 void openGstr3bTile(const RunContext& context) {
     while (true) {
         try {
-            for (auto& tile : context.driver->findElements(Locator::className("hd"))) {
-                if (tile.attribute("data-ng-if") == kGstr3bTile) {
-                    tile.click();
+            auto tiles = context.driver->findElements(Locator::className("hd"));
+            const auto shows = browser::Element::attributeOfEach(tiles, "data-ng-if");
+            for (std::size_t i = 0; i < tiles.size(); ++i) {
+                if (shows[i] == kGstr3bTile) {
+                    tiles[i].click();
                     return;
                 }
             }
@@ -45,8 +47,7 @@ void openGstr3bTile(const RunContext& context) {
     }
 }
 
-bool isDownloadButton(const browser::Element& button) {
-    const auto click = button.attribute("data-ng-click");
+bool isDownloadButton(const std::optional<std::string>& click) {
     return click == "downloadPrePdf()" || click == "downloadPdf()";
 }
 
@@ -58,10 +59,13 @@ void downloadGstr3b(const RunContext& context, const std::string& month) {
     while (true) {
         context.pause(2);
         try {
-            for (auto& button : context.driver->findElements(Locator::tagName("button"))) {
-                if (!isDownloadButton(button)) {
+            auto buttons = context.driver->findElements(Locator::tagName("button"));
+            const auto clicks = browser::Element::attributeOfEach(buttons, "data-ng-click");
+            for (std::size_t i = 0; i < buttons.size(); ++i) {
+                if (!isDownloadButton(clicks[i])) {
                     continue;
                 }
+                auto& button = buttons[i];
                 context.pause(1);
                 try {
                     button.click();

@@ -231,6 +231,25 @@ TEST_F(WebDriverTest, ListedOptionsShowWhatTheBrowserReportsAsTheirText) {
     EXPECT_EQ(listed[4].shown.text, "July and after");
 }
 
+// A page's scan reads one attribute of many elements at once; it must agree
+// with reading them one by one, keep their order and notice a stale one.
+TEST_F(WebDriverTest, AttributeOfEachAgreesWithReadingThemOneByOne) {
+    session().navigate(url("/"));
+    auto elements = session().findElements(Locator::css("#plain, #gone, #months, #covered"));
+    ASSERT_EQ(elements.size(), 4u);
+    for (const char* name : {"id", "data-x", "onclick"}) {
+        SCOPED_TRACE(name);
+        const auto together = Element::attributeOfEach(elements, name);
+        ASSERT_EQ(together.size(), elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            EXPECT_EQ(together[i], elements[i].attribute(name)) << i;
+    }
+    EXPECT_TRUE(Element::attributeOfEach({}, "id").empty());
+
+    session().executeScript("document.getElementById('gone').remove();");
+    EXPECT_THROW(Element::attributeOfEach(elements, "id"), StaleElementError);
+}
+
 TEST_F(WebDriverTest, ActionSequences) {
     session().pressEscape();
     EXPECT_EQ(session().findElement(Locator::id("keys")).text(), "Escape");
