@@ -46,7 +46,9 @@ class Element {
     std::optional<std::string> attribute(const std::string& name) const;
     // The same attribute of every element, in their order, read in one round
     // trip: a scan of a page's buttons or tiles otherwise pays one per
-    // element. StaleElementError when any of them has left the document.
+    // element. Each is the attribute's own text, which is what attribute()
+    // answers too except for boolean attributes (there it says "true").
+    // StaleElementError when any of them has left the document.
     static std::vector<std::optional<std::string>> attributeOfEach(
         const std::vector<Element>& elements, const std::string& name);
     bool isDisplayed() const;
