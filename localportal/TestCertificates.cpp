@@ -2,6 +2,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/ecdsa.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
@@ -82,10 +83,39 @@ CertificateHandle makeCertificate(const char* commonName, EVP_PKEY* key, X509* i
     return certificate;
 }
 
-void sign(X509* certificate, EVP_PKEY* key) {
-    if (X509_sign(certificate, key, EVP_sha256()) == 0) {
-        fail("signing");
+// Whether both halves of the ECDSA signature are 32 bytes long. Wine's
+// certificate check gets a signature wrong when either is shorter (a leading
+// zero byte, about one signature in 64), which failed every HTTPS test of a
+// Windows test run whose portal happened to draw one; real Windows does not.
+bool signatureHalvesFullLength(const X509* certificate) {
+    const ASN1_BIT_STRING* signature = nullptr;
+    X509_get0_signature(&signature, nullptr, certificate);
+    if (signature == nullptr) {
+        return false;
     }
+    const unsigned char* bytes = ASN1_STRING_get0_data(signature);
+    ECDSA_SIG* decoded = d2i_ECDSA_SIG(nullptr, &bytes, ASN1_STRING_length(signature));
+    if (decoded == nullptr) {
+        return false;
+    }
+    const bool full = BN_num_bytes(ECDSA_SIG_get0_r(decoded)) == 32 &&
+                      BN_num_bytes(ECDSA_SIG_get0_s(decoded)) == 32;
+    ECDSA_SIG_free(decoded);
+    return full;
+}
+
+// ECDSA signing draws a fresh random value each time, so signing again gives
+// another signature of the same certificate.
+void sign(X509* certificate, EVP_PKEY* key) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (X509_sign(certificate, key, EVP_sha256()) == 0) {
+            fail("signing");
+        }
+        if (signatureHalvesFullLength(certificate)) {
+            return;
+        }
+    }
+    fail("no full-length signature in 100 signings");
 }
 
 void writePem(const std::filesystem::path& path, const std::string& text, bool secret) {
