@@ -1,5 +1,7 @@
 #include "jobs/FilePoll.h"
 
+#include "jobs/BrowserLeftovers.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -82,10 +84,6 @@ std::string gstinOf(const nlohmann::ordered_json& profile) {
         }
     }
     return gstin;
-}
-
-bool isDownloadInFlight(const std::filesystem::path& file) {
-    return file.extension() == ".crdownload";
 }
 
 void waitForDownloadsInFlight(const RunContext& context, const std::filesystem::path& folder) {

@@ -26,7 +26,4 @@ std::string gstinOf(const nlohmann::ordered_json& profile);
 // of such files for a moment.
 void waitForDownloadsInFlight(const RunContext& context, const std::filesystem::path& folder);
 
-// Whether a file of the folder is a download Chrome is still writing.
-bool isDownloadInFlight(const std::filesystem::path& file);
-
 } // namespace corvath::jobs

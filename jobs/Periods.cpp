@@ -1,5 +1,6 @@
 #include "jobs/Periods.h"
 
+#include "jobs/BrowserLeftovers.h"
 #include "os/AsciiText.h"
 
 #include <algorithm>
@@ -43,43 +44,6 @@ std::string calendarYearOf(const std::string& financial_year, int month) {
     if (month >= 4)
         return financial_year.substr(0, 4);
     return financial_year.substr(0, 2) + financial_year.substr(financial_year.size() - 2);
-}
-
-// Chromium writes a download under a temporary name and, in recent versions,
-// also reserves the final name with an empty file at once. These are the
-// temporaries it uses in the download folder.
-bool isDownloadTemporary(const std::string& fileName) {
-    const auto endsWith = [&](const std::string& suffix) {
-        return fileName.size() >= suffix.size() &&
-               fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0;
-    };
-    return endsWith(".crdownload") || fileName.rfind(".com.google.Chrome.", 0) == 0 ||
-           fileName.rfind(".org.chromium.Chromium.", 0) == 0;
-}
-
-bool anyDownloadTemporaryIn(const std::filesystem::path& folder) {
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        if (isDownloadTemporary(it->path().filename().string()))
-            return true;
-    }
-    return false;
-}
-
-// The bytes of `file` may still be on their way: its own temporary is beside
-// it, or it is the empty placeholder of a download whose temporary has not
-// been renamed after it yet ("Unconfirmed NNN.crdownload"). A file with bytes
-// beside a stale unrelated temporary still counts, so a crashed earlier
-// download cannot block a month for ever.
-bool stillInFlight(const std::filesystem::path& file) {
-    std::error_code error;
-    auto partial = file;
-    partial += ".crdownload";
-    if (std::filesystem::exists(partial, error))
-        return true;
-    const auto size = std::filesystem::file_size(file, error);
-    return !error && size == 0 && anyDownloadTemporaryIn(file.parent_path());
 }
 
 } // namespace
@@ -132,10 +96,7 @@ bool findFile(const RunContext& context, const std::string& gstr_type, const std
     const auto path = context.folders.downloadFolder(gstr_type) / fileName;
     context.status->debug("searching for file " + path.string());
 
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return false;
-    return !stillInFlight(path);
+    return isWholeDownload(path);
 }
 
 } // namespace corvath::jobs

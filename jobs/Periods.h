@@ -37,8 +37,7 @@ bool verify_date(const std::string& financial_year, const std::string& month,
                  std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // True when <data folder>/<gstr_type>_PDF/<IFF or gstr_type>_<gstin>_<MMYYYY>.pdf
-// has arrived: a regular file, with no download of it still in flight beside
-// it. Logs "searching for file <path>" first.
+// has arrived whole (isWholeDownload). Logs "searching for file <path>" first.
 bool findFile(const RunContext& context, const std::string& gstr_type, const std::string& gstin,
               const std::string& month, bool is_sub = false);
 

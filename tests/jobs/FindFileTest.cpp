@@ -1,5 +1,6 @@
 // The file check against a real Chromium download that is held in flight: the
 // reply's first bytes come at once, the rest only when the test lets them go.
+#include "jobs/BrowserLeftovers.h"
 #include "jobs/Periods.h"
 #include "tests/support/JobTestBench.h"
 
@@ -7,7 +8,9 @@
 #include <httplib.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <set>
 
 namespace corvath::testing {
 namespace {
@@ -15,8 +18,8 @@ namespace {
 const std::string kGstin = "27AAAAA0000A1Z5";
 const std::string kFileName = "GSTR3B_" + kGstin + "_012024.pdf";
 
-// A plain HTTP server on the loopback whose PDF reply stops half-way until
-// release() is called.
+// A plain HTTP server on the loopback whose PDF replies each stop half-way
+// until the test lets that reply (the first, the second, ...) or all go.
 class HeldDownloadServer {
   public:
     explicit HeldDownloadServer(std::string body) : body_(std::move(body)) {
@@ -25,18 +28,25 @@ class HeldDownloadServer {
                                  "text/html");
         });
         server_.Get("/pdf", [this](const httplib::Request&, httplib::Response& response) {
+            int number = 0;
+            {
+                std::lock_guard lock(mutex_);
+                number = ++requests_;
+            }
             response.set_header("Content-Disposition",
                                 "attachment; filename=\"" + kFileName + "\"");
             response.set_content_provider(
                 body_.size(), "application/pdf",
-                [this](size_t offset, size_t, httplib::DataSink& sink) {
+                [this, number](size_t offset, size_t, httplib::DataSink& sink) {
                     const size_t half = body_.size() / 2;
                     if (offset < half) {
                         sink.write(body_.data(), half);
                         return true;
                     }
                     std::unique_lock lock(mutex_);
-                    released_.wait(lock, [this] { return releasedFlag_ || stopping_; });
+                    released_.wait(lock, [this, number] {
+                        return allReleased_ || releasedOnes_.count(number) || stopping_;
+                    });
                     if (stopping_)
                         return false;
                     sink.write(body_.data() + offset, body_.size() - offset);
@@ -58,9 +68,21 @@ class HeldDownloadServer {
     void release() {
         {
             std::lock_guard lock(mutex_);
-            releasedFlag_ = true;
+            allReleased_ = true;
         }
         released_.notify_all();
+    }
+    // Lets the `number`-th PDF reply (1 for the first) finish.
+    void release(int number) {
+        {
+            std::lock_guard lock(mutex_);
+            releasedOnes_.insert(number);
+        }
+        released_.notify_all();
+    }
+    int requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
     }
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
@@ -71,9 +93,11 @@ class HeldDownloadServer {
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable released_;
-    bool releasedFlag_ = false;
+    int requests_ = 0;
+    std::set<int> releasedOnes_;
+    bool allReleased_ = false;
     bool stopping_ = false;
 };
 
@@ -124,6 +148,99 @@ TEST(FindFileTest, DownloadInFlightHasNotArrivedUntilItsLastByteIsInPlace) {
     }
     // The first "arrived" already sees every byte.
     EXPECT_EQ(std::filesystem::file_size(folder / kFileName), body.size()) << folderListing(folder);
+}
+
+// Clicks the page's PDF link and waits until Chromium has started the
+// `number`-th download (its request reached the server).
+void startDownload(JobTestBench& bench, const HeldDownloadServer& server, int number) {
+    bench.session->findElement(browser::Locator::id("pdf")).click();
+    ASSERT_TRUE(pollUntil(std::chrono::seconds(20), std::chrono::milliseconds(20),
+                          [&] { return server.requests() >= number; }))
+        << "download " << number << " never asked for the PDF";
+}
+
+void waitUntilFound(JobTestBench& bench, const std::filesystem::path& folder) {
+    const auto arrival = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!jobs::findFile(bench.context, "GSTR3B", kGstin, "January")) {
+        ASSERT_LT(std::chrono::steady_clock::now(), arrival)
+            << "the released download did not count: " << folderListing(folder);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The portal is slow and the run clicks twice: the first copy, once whole,
+// counts although the second is still being written beside it.
+TEST(FindFileTest, ASlowCopyCountsOnceWholeThoughASecondClickIsStillInFlight) {
+    JobTestBench bench;
+    const std::string body = "%PDF-1.4\n" + std::string(256 * 1024, 'x') + "\n%%EOF\n";
+    HeldDownloadServer server(body);
+    const auto folder = bench.folders().downloadFolder("GSTR3B");
+    bench.session->navigate(server.url("/"));
+
+    startDownload(bench, server, 1);
+    startDownload(bench, server, 2);
+    EXPECT_FALSE(jobs::findFile(bench.context, "GSTR3B", kGstin, "January"))
+        << "both held: " << folderListing(folder);
+
+    server.release(1);
+    waitUntilFound(bench, folder);
+    EXPECT_EQ(std::filesystem::file_size(folder / kFileName), body.size()) << folderListing(folder);
+    std::cout << "first whole, second in flight: " << folderListing(folder) << std::endl;
+    server.release();
+}
+
+// A month found on an earlier visit stays found while a later visit's copy
+// is still on its way.
+TEST(FindFileTest, AWholeCopyStaysFoundWhileALaterCopyIsInFlight) {
+    JobTestBench bench;
+    const std::string body = "%PDF-1.4\n" + std::string(256 * 1024, 'x') + "\n%%EOF\n";
+    HeldDownloadServer server(body);
+    const auto folder = bench.folders().downloadFolder("GSTR3B");
+    bench.session->navigate(server.url("/"));
+
+    startDownload(bench, server, 1);
+    server.release(1);
+    waitUntilFound(bench, folder);
+
+    startDownload(bench, server, 2);
+    ASSERT_TRUE(
+        pollUntil(std::chrono::seconds(20), std::chrono::milliseconds(20),
+                  [&] { return folderListing(folder).find(".crdownload") != std::string::npos; }))
+        << "the second copy never showed in flight: " << folderListing(folder);
+    for (int look = 0; look < 10; ++look) {
+        EXPECT_TRUE(jobs::findFile(bench.context, "GSTR3B", kGstin, "January"))
+            << folderListing(folder);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    server.release();
+}
+
+// What a browser that died mid-download left is cleared before the run's
+// first click, and the next download then lands under the month's own name
+// instead of "<name> (1).pdf".
+TEST(FindFileTest, ADeadBrowsersRemainsClearedLetTheNextDownloadTakeTheMonthsName) {
+    JobTestBench bench;
+    const std::string body = "%PDF-1.4\n" + std::string(64 * 1024, 'x') + "\n%%EOF\n";
+    HeldDownloadServer server(body);
+    server.release();
+    const auto folder = bench.folders().downloadFolder("GSTR3B");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / kFileName).flush();
+    std::ofstream(folder / (kFileName + ".crdownload")) << "%PDF-1.4\nhalf";
+    ASSERT_FALSE(jobs::findFile(bench.context, "GSTR3B", kGstin, "January"));
+
+    const auto removed = jobs::clearDeadDownloads(folder);
+    EXPECT_EQ(removed.size(), 2u);
+    bench.session->navigate(server.url("/"));
+    startDownload(bench, server, 1);
+    waitUntilFound(bench, folder);
+    EXPECT_EQ(std::filesystem::file_size(folder / kFileName), body.size()) << folderListing(folder);
+    // Chromium may rename its temporary a moment after the final name holds
+    // the bytes; what stays is the one file.
+    EXPECT_TRUE(pollUntil(std::chrono::seconds(10), std::chrono::milliseconds(50), [&] {
+        return folderListing(folder) ==
+               kFileName + " (" + std::to_string(body.size()) + " bytes); ";
+    })) << folderListing(folder);
 }
 
 } // namespace
