@@ -2,6 +2,7 @@
 
 #include "jobs/Drc3Case.h"
 #include "jobs/Drc3Quarters.h"
+#include "jobs/FolderCheck.h"
 #include "portal/API.h"
 #include "portal/DocumentErrors.h"
 #include "portal/DocumentFile.h"
@@ -18,6 +19,7 @@ namespace {
 
 using Json = portal::API::Json;
 
+const std::string kRunningText = "Downloading DRC-3 Filed PDFs..";
 constexpr const char* searchBanner = "================== Search Result=============";
 constexpr const char* documentsStart = "==============ENCRPT DOCS Start===============";
 constexpr const char* documentsEnd = "==============ENCRPT DOCS Ends===============";
@@ -159,7 +161,7 @@ void Drc3Run::downloadDocument(const Drc3Case& found, const CaseDocument& docume
 } // namespace
 
 void startDRC3(const RunContext& context) {
-    context.status->processing("Downloading DRC-3 Filed PDFs..");
+    context.status->processing(kRunningText);
     std::array<SearchQuarter, 4> quarters;
     try {
         quarters = drc3SearchQuarters(context.request.financial_year);
@@ -178,6 +180,7 @@ void startDRC3(const RunContext& context) {
     // closing itself removes the document being written.
     const auto removeOnClose =
         context.cancel->whenCancelled([files = api.filesInFlight()] { files->removeAll(); });
+    waitUntilFolderCanTakeFiles(context, api.documentFolder(), kRunningText);
     if (const int removed = portal::DocumentFile::removeLeftovers(api.documentFolder());
         removed > 0) {
         context.status->debug("removed " + std::to_string(removed) +

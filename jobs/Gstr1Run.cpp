@@ -4,9 +4,12 @@
 #include "browser/Session.h"
 #include "jobs/Dashboards.h"
 #include "jobs/FilePoll.h"
+#include "jobs/FolderCheck.h"
+#include "jobs/GstrRunStart.h"
 #include "jobs/PendingMonths.h"
 #include "jobs/Periods.h"
 #include "jobs/RoleStatusScan.h"
+#include "jobs/RunStopped.h"
 #include "portal/API.h"
 
 namespace corvath::jobs {
@@ -14,6 +17,8 @@ namespace corvath::jobs {
 namespace {
 
 using browser::Locator;
+
+const std::string kRunningText = "Downloading GSTR1 Filed PDFs..";
 
 const std::string kGstr1TileTitle = "Details of outward supplies of goods or services";
 
@@ -33,10 +38,10 @@ void openGstr1Tile(const RunContext& context) {
             }
             return;
         } catch (const browser::ClickInterceptedError&) {
-            context.cancel->throwIfCancelled();
+            stopIfCannotGoOn(context);
             context.pause(1);
         } catch (const std::exception&) {
-            context.cancel->throwIfCancelled();
+            stopIfCannotGoOn(context);
             context.status->print("somethingg went wrong #1167");
         }
     }
@@ -46,7 +51,7 @@ void clickIgnoringFailure(const RunContext& context, browser::Element& button) {
     try {
         button.click();
     } catch (const std::exception&) {
-        context.cancel->throwIfCancelled();
+        stopIfCannotGoOn(context);
     }
 }
 
@@ -76,7 +81,7 @@ void generateSummary(const RunContext& context, const std::string& month) {
             status.debug("downloading PDF for " + month);
             return;
         } catch (const std::exception& failure) {
-            context.cancel->throwIfCancelled();
+            stopIfCannotGoOn(context);
             status.print("1189");
             status.debug(std::string("error: ") + failure.what());
             context.pause(1);
@@ -107,7 +112,7 @@ void downloadGstr1Pdf(const RunContext& context, const std::string& month) {
             status.debug("downloading PDF for " + month);
             return;
         } catch (const std::exception& failure) {
-            context.cancel->throwIfCancelled();
+            stopIfCannotGoOn(context);
             status.debug(failure.what());
             context.pause(1);
         }
@@ -144,22 +149,28 @@ void workOnMonth(const RunContext& context, PendingMonths& toBeFiled,
 
     status.print("click completed");
     const std::string gstin = gstinOf(profile);
-    pollForFile(
+    const bool found = pollForFile(
         context, [&] { return findFile(context, "GSTR1", gstin, month, gstr1.isSubType); },
         [&] {
             status.addProgress(pointsAvailable);
             toBeFiled.removeFront();
         });
+    // A file that did not come may have had no room or no right to land.
+    if (!found)
+        waitUntilFolderCanTakeFiles(context, context.folders.downloadFolder("GSTR1"), kRunningText);
     getReturnDashboard(context, true);
 }
 
 } // namespace
 
 void startGSTR1(const RunContext& context) {
-    context.status->processing("Downloading GSTR1 Filed PDFs..");
+    context.status->processing(kRunningText);
     checkLoginMonth(context);
+    if (!yearHasBegun(context))
+        return;
 
     const auto profile = context.api->getUserDetails();
+    prepareDownloadFolder(context, "GSTR1", kRunningText);
     PendingMonths toBeFiled(context.request, financialYearMonths);
     while (!toBeFiled.empty()) {
         workOnMonth(context, toBeFiled, profile);

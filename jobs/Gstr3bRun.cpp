@@ -4,9 +4,12 @@
 #include "browser/Session.h"
 #include "jobs/Dashboards.h"
 #include "jobs/FilePoll.h"
+#include "jobs/FolderCheck.h"
+#include "jobs/GstrRunStart.h"
 #include "jobs/PendingMonths.h"
 #include "jobs/Periods.h"
 #include "jobs/RoleStatusScan.h"
+#include "jobs/RunStopped.h"
 #include "portal/API.h"
 
 namespace corvath::jobs {
@@ -14,6 +17,8 @@ namespace corvath::jobs {
 namespace {
 
 using browser::Locator;
+
+const std::string kRunningText = "Downloading GSTR-3B Filed PDFs..";
 
 const std::string kStatusTableButton =
     R"(//*[@id="statustable"]/div/div/div/div/div[2]/div/div[2]/button)";
@@ -34,11 +39,11 @@ void openGstr3bTile(const RunContext& context) {
                 }
             }
         } catch (const browser::NoSuchElementError&) {
-            context.cancel->throwIfCancelled();
+            stopIfCannotGoOn(context);
         } catch (const browser::NotInteractableError&) {
-            context.cancel->throwIfCancelled();
+            stopIfCannotGoOn(context);
         } catch (const browser::ClickInterceptedError&) {
-            context.cancel->throwIfCancelled();
+            stopIfCannotGoOn(context);
             context.pause(1);
             continue;
         }
@@ -70,14 +75,14 @@ void downloadGstr3b(const RunContext& context, const std::string& month) {
                 try {
                     button.click();
                 } catch (const std::exception& failure) {
-                    context.cancel->throwIfCancelled();
+                    stopIfCannotGoOn(context);
                     status.print(std::string("1332 ") + failure.what());
                     checkForSummaryPopup(context);
                 }
                 try {
                     button.click();
                 } catch (const std::exception& failure) {
-                    context.cancel->throwIfCancelled();
+                    stopIfCannotGoOn(context);
                     status.print(std::string("1337 ") + failure.what());
                     checkForSummaryPopup(context);
                 }
@@ -88,11 +93,11 @@ void downloadGstr3b(const RunContext& context, const std::string& month) {
             status.debug("downloading PDF for " + month);
             return;
         } catch (const browser::StaleElementError&) {
-            context.cancel->throwIfCancelled();
+            stopIfCannotGoOn(context);
             context.pause(1);
             checkForSummaryPopup(context);
         } catch (const std::exception& failure) {
-            context.cancel->throwIfCancelled();
+            stopIfCannotGoOn(context);
             status.print(std::string("1342: ") + failure.what());
             context.pause(1);
         }
@@ -125,12 +130,16 @@ void workOnMonth(const RunContext& context, PendingMonths& toBeFiled,
     openGstr3bTile(context);
     downloadGstr3b(context, month);
     const std::string gstin = gstinOf(profile);
-    pollForFile(
+    const bool found = pollForFile(
         context, [&] { return findFile(context, "GSTR3B", gstin, month); },
         [&] {
             status.addProgress(pointsAvailable);
             toBeFiled.removeFront();
         });
+    // A file that did not come may have had no room or no right to land.
+    if (!found)
+        waitUntilFolderCanTakeFiles(context, context.folders.downloadFolder("GSTR3B"),
+                                    kRunningText);
     getReturnDashboard(context, true);
 }
 
@@ -141,7 +150,7 @@ void checkForSummaryPopup(const RunContext& context) {
     try {
         popup = context.driver->findElement(Locator::xpath(kStatusTableButton));
     } catch (const std::exception& failure) {
-        context.cancel->throwIfCancelled();
+        stopIfCannotGoOn(context);
         context.status->print(failure.what());
         return;
     }
@@ -153,11 +162,14 @@ void checkForSummaryPopup(const RunContext& context) {
 }
 
 void startGSTR3B(const RunContext& context) {
-    context.status->processing("Downloading GSTR-3B Filed PDFs..");
+    context.status->processing(kRunningText);
     context.status->debug("started gstr3b");
     checkLoginMonth(context);
+    if (!yearHasBegun(context))
+        return;
 
     const auto profile = context.api->getUserDetails();
+    prepareDownloadFolder(context, "GSTR3B", kRunningText);
     PendingMonths toBeFiled(context.request, calendarMonths);
     while (!toBeFiled.empty()) {
         workOnMonth(context, toBeFiled, profile);

@@ -1,0 +1,162 @@
+// What the runs make of their download folder without a browser: which files
+// count as arrived, which are a dead browser's remains, and whether the
+// folder can take files at all.
+#include "jobs/BrowserLeftovers.h"
+#include "jobs/FolderCheck.h"
+#include "jobs/Periods.h"
+#include "tests/support/RecordingStatus.h"
+#include "tests/support/SmallMount.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <thread>
+
+namespace corvath::testing {
+namespace {
+
+const std::string kGstin = "27AAPFU0939F1ZV";
+const std::string kJanuary = "GSTR3B_" + kGstin + "_012024.pdf";
+const std::string kFebruary = "GSTR3B_" + kGstin + "_022024.pdf";
+
+void plant(const std::filesystem::path& file, const std::string& bytes) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct FolderState {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files; // name, bytes
+    bool januaryFound;
+    std::set<std::string> leftAfterClearing;
+};
+
+// Chromium reserves the final name empty and renames "<name>.crdownload" over
+// it when the last byte is in: bytes under the final name are a whole file.
+TEST(DownloadFolder, OnlyAFinalNameWithBytesCountsAndOnlyADeadDownloadsRemainsAreCleared) {
+    const std::string pdf = "%PDF-1.4 whole";
+    const std::vector<FolderState> states = {
+        {"an empty final name alone", {{kJanuary, ""}}, false, {kJanuary}},
+        {"an empty final name reserved by a download",
+         {{kJanuary, ""}, {kJanuary + ".crdownload", "%PDF-1.4 half"}},
+         false,
+         {}},
+        {"a whole file beside a later copy in flight",
+         {{kJanuary, pdf}, {kJanuary + ".crdownload", "%PDF"}},
+         true,
+         {kJanuary}},
+        {"a whole file alone", {{kJanuary, pdf}}, true, {kJanuary}},
+        {"an unnamed temporary and another month's whole file",
+         {{"Unconfirmed 418.crdownload", "%PDF"}, {kFebruary, pdf}, {"notes.txt", ""}},
+         false,
+         {kFebruary, "notes.txt"}},
+    };
+    for (const auto& state : states) {
+        TempDir home;
+        RecordingStatus status;
+        jobs::RunContext context;
+        context.request.financial_year = "2023-24";
+        context.folders.dataFolder = home.path();
+        context.status = &status;
+        const auto folder = context.folders.downloadFolder("GSTR3B");
+        std::filesystem::create_directories(folder);
+        for (const auto& [name, bytes] : state.files)
+            plant(folder / name, bytes);
+
+        EXPECT_EQ(jobs::findFile(context, "GSTR3B", kGstin, "January"), state.januaryFound)
+            << state.what;
+        jobs::clearDeadDownloads(folder);
+        EXPECT_EQ(namesIn(folder), state.leftAfterClearing) << state.what;
+    }
+}
+
+TEST(DownloadFolder, AFolderWithAFinalNameThatIsAFolderNeverCountsIt) {
+    TempDir home;
+    RecordingStatus status;
+    jobs::RunContext context;
+    context.request.financial_year = "2023-24";
+    context.folders.dataFolder = home.path();
+    context.status = &status;
+    std::filesystem::create_directories(context.folders.downloadFolder("GSTR3B") / kJanuary);
+    EXPECT_FALSE(jobs::findFile(context, "GSTR3B", kGstin, "January"));
+}
+
+TEST(FolderCheck, AWritableFolderOrOneStillToBeMadeHasNoProblemAndKeepsNoTrace) {
+    TempDir home;
+    const auto existing = home.path() / "GSTR3B_PDF";
+    std::filesystem::create_directories(existing);
+    EXPECT_EQ(jobs::folderProblem(existing), std::nullopt);
+    EXPECT_EQ(jobs::folderProblem(home.path() / "DRC03_PDF"), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_empty(existing));
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "DRC03_PDF"));
+}
+
+TEST(FolderCheck, AReadOnlyOrFullDiskIsSaidInWords) {
+    TempDir home;
+    const auto readOnly = home.path() / "ro" / "GSTR3B_PDF";
+    const SmallMount readOnlyDisk(home.path() / "ro", 1 << 20, true);
+    if (!readOnlyDisk.mounted())
+        GTEST_SKIP() << readOnlyDisk.failure();
+    const auto full = home.path() / "full" / "DRC03_PDF";
+    const SmallMount smallDisk(home.path() / "full", 64 * 1024);
+    ASSERT_TRUE(smallDisk.mounted()) << smallDisk.failure();
+    plant(home.path() / "full" / "filler", std::string(52 * 1024, 'x'));
+
+    EXPECT_EQ(jobs::folderProblem(readOnly),
+              "The download folder \"" + readOnly.string() + "\" is read-only");
+    EXPECT_EQ(jobs::folderProblem(full),
+              "The disk holding \"" + full.string() + "\" is full: 12 KB free");
+}
+
+TEST(FolderCheck, TheRunWaitsSayingWhyUntilTheFolderCanBeWrittenThenGoesOn) {
+    TempDir home;
+    const auto folder = home.path() / "disk" / "GSTR3B_PDF";
+    const SmallMount disk(home.path() / "disk", 1 << 21, true);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.failure();
+    RecordingStatus status;
+    jobs::CancelToken cancel;
+    jobs::RunContext context;
+    context.status = &status;
+    context.cancel = &cancel;
+
+    std::thread freeing([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        disk.setReadOnly(false);
+    });
+    jobs::waitUntilFolderCanTakeFiles(context, folder, "Downloading GSTR-3B Filed PDFs..");
+    freeing.join();
+
+    const std::string problem = "The download folder \"" + folder.string() + "\" is read-only";
+    EXPECT_EQ(status.texts("processing"),
+              (std::vector<std::string>{problem, "Downloading GSTR-3B Filed PDFs.."}));
+    EXPECT_TRUE(
+        status.has("debug: " + problem +
+                   "; the run looks again every 10 seconds and goes on once the files fit"));
+}
+
+TEST(FolderCheck, AFreeSpaceFigureReadsAsTheOperatorWouldSayIt) {
+    const std::vector<std::pair<std::uintmax_t, std::string>> cases = {
+        {0, "0 KB"},
+        {1, "1 KB"},
+        {12 * 1024, "12 KB"},
+        {1024 * 1024 - 1, "1024 KB"},
+        {1024 * 1024, "1.0 MB"},
+        {3 * 1024 * 1024 + 400 * 1024, "3.4 MB"},
+        {5ULL * 1024 * 1024 * 1024, "5.0 GB"},
+    };
+    for (const auto& [bytes, words] : cases)
+        EXPECT_EQ(jobs::byteSizeInWords(bytes), words) << bytes;
+}
+
+} // namespace
+} // namespace corvath::testing
