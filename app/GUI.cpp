@@ -10,6 +10,7 @@
 #include "browser/LaunchGuard.h"
 #include "browser/Session.h"
 #include "jobs/Dispatch.h"
+#include "jobs/RunStopped.h"
 #include "jobs/SignIn.h"
 #include "os/Utf8Path.h"
 #include "portal/API.h"
@@ -246,6 +247,9 @@ void GUI::setPeriodText(const std::string& text) {
 }
 
 void GUI::showErrorBox(const std::string& text) {
+    failed_ = true;
+    // The box goes when the operator dismisses it; the log keeps what it said.
+    log.debug("Error: " + text);
     gui_->run([this, text] {
         if (context_.showErrorBox)
             context_.showErrorBox(mainwindow, QString::fromStdString(text));
@@ -410,6 +414,30 @@ jobs::RunContext GUI::runContext() {
     };
     context.downloadWaitInSeconds = downloadWaitInSeconds;
     return context;
+}
+
+void GUI::reportRunStopped(std::exception_ptr failure) {
+    failed_ = true;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const jobs::RunEnded&) {
+        // The step that ended the run left the screen as the operator should see it.
+        return;
+    } catch (const jobs::BrowserSessionLost&) {
+        // A driver killed from outside leaves its browser running.
+        if (const auto session = currentDriver()) {
+            try {
+                session->quit();
+            } catch (const std::exception& quitFailure) {
+                std::cerr << "quitting the browser failed: " << quitFailure.what() << std::endl;
+            }
+        }
+    } catch (...) {
+        // Every other failure leaves the browser as it is until the close.
+    }
+    const std::string text = "The run stopped: " + jobs::whyTheRunStopped(failure);
+    log.debug(text + " (" + jobs::detailOf(failure) + ")");
+    setProcessingText(text);
 }
 
 // ---- Shutdown --------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -86,6 +87,10 @@ class GUI {
 
     std::shared_ptr<browser::Session> currentDriver() const;
     bool closing() const { return closing_; }
+    // What the process ends with: 1 once an outcome ended the program early
+    // (an error box) or a run stopped on a failure, so scripts can tell;
+    // else 0, a close by the operator included.
+    int exitStatus() const { return failed_ ? 1 : 0; }
     Fraction progress() const;
     const AppContext& context() const { return context_; }
 
@@ -96,7 +101,9 @@ class GUI {
     // Built from the browser's cookies once the sign-in succeeds.
     std::shared_ptr<portal::API> api;
     nlohmann::json cookies;
-    Workers workers{closing_};
+    Workers workers{closing_, [this](const std::string&, std::exception_ptr failure) {
+                        reportRunStopped(std::move(failure));
+                    }};
     // Cancelled first thing in on_close: every pause and retry of a job ends.
     jobs::CancelToken cancel;
 
@@ -116,6 +123,10 @@ class GUI {
     void answerCaptcha();
     void launchBrowser();
     void adoptDriver(std::shared_ptr<browser::Session> session);
+    // A worker ended on a failure: the status line says that the run stopped
+    // and why, the log keeps the detail, and a browser session that is gone
+    // has what is left of its browser ended now rather than at the close.
+    void reportRunStopped(std::exception_ptr failure);
     // An outcome that ends the program: status line, "Error" box, shutdown;
     // then ends the calling worker.
     [[noreturn]] void endWithError(const std::string& text);
@@ -134,6 +145,7 @@ class GUI {
     // Set on the GUI thread when an answer goes to a worker, cleared when
     // that worker ends: two submissions must never type into one page.
     std::atomic<bool> submissionRunning_{false};
+    std::atomic<bool> failed_{false};
 };
 
 } // namespace corvath

@@ -2,6 +2,7 @@
 
 #include "app/GuiThread.h"
 #include "jobs/CancelToken.h"
+#include "jobs/RunStopped.h"
 
 #include <exception>
 #include <iostream>
@@ -42,16 +43,35 @@ void Workers::start(const std::string& name, std::function<void()> body) {
             // The window was closed while the worker paused or retried.
         } catch (const jobs::RunEnded&) {
             // A step ended the run on purpose, silently; the window keeps its status.
+            report(name, std::current_exception());
+        } catch (const jobs::BrowserSessionLost& lost) {
+            if (!closing_)
+                std::cerr << "Exception in thread " << name
+                          << ":\nbrowser session lost: " << lost.detail() << std::endl;
+            report(name, std::current_exception());
         } catch (const std::exception& failure) {
             if (!closing_)
                 std::cerr << "Exception in thread " << name << ":\n"
                           << typeNameOf(failure) << ": " << failure.what() << std::endl;
+            report(name, std::current_exception());
         } catch (...) {
             if (!closing_)
                 std::cerr << "Exception in thread " << name << ": unknown failure" << std::endl;
+            report(name, std::current_exception());
         }
         --running_;
     }).detach();
+}
+
+void Workers::report(const std::string& name, std::exception_ptr failure) const {
+    if (closing_ || !onFailure_)
+        return;
+    try {
+        onFailure_(name, std::move(failure));
+    } catch (...) {
+        // The window went while the failure was being shown; nothing is left
+        // to tell.
+    }
 }
 
 } // namespace corvath

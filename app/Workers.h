@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -12,9 +13,16 @@ namespace corvath {
 // on standard error; the window stays as it was.
 class Workers {
   public:
+    // Told of a worker that ended on a failure, after its trace went to
+    // standard error: the worker's name and the failure.
+    using FailureHandler = std::function<void(const std::string& name, std::exception_ptr)>;
+
     // A worker whose step fails after shutdown has begun (the browser it was
-    // using is gone) ends without a report.
-    explicit Workers(const std::atomic<bool>& closing) : closing_(closing) {}
+    // using is gone) ends without a report. A run that a step ended on
+    // purpose (RunEnded) reaches the handler too, with its status untouched
+    // by the report on standard error.
+    Workers(const std::atomic<bool>& closing, FailureHandler onFailure)
+        : closing_(closing), onFailure_(std::move(onFailure)) {}
 
     void start(const std::string& name, std::function<void()> body);
 
@@ -22,7 +30,10 @@ class Workers {
     int running() const { return running_; }
 
   private:
+    void report(const std::string& name, std::exception_ptr failure) const;
+
     const std::atomic<bool>& closing_;
+    FailureHandler onFailure_;
     std::atomic<int> running_{0};
 };
 

@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
 
     // Never destroyed: workers may still be inside it when the main loop has
     // ended, and the process ends at once instead of tearing them down.
-    new GUI(std::move(context));
+    const GUI* gui = new GUI(std::move(context));
 
     std::cout.flush();
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(gui->exitStatus());
 }

@@ -46,4 +46,12 @@ void throwWebDriverError(const std::string& w3cError, const std::string& message
     throw WebDriverError(Kind::Other, w3cError, message, httpStatus);
 }
 
+bool isSessionGone(const std::exception& failure) {
+    if (dynamic_cast<const DriverTransportError*>(&failure) ||
+        dynamic_cast<const SessionClosedError*>(&failure))
+        return true;
+    const auto* reported = dynamic_cast<const WebDriverError*>(&failure);
+    return reported && reported->error() == "invalid session id";
+}
+
 } // namespace corvath::browser

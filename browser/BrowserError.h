@@ -101,6 +101,12 @@ class SessionClosedError : public BrowserError {
     SessionClosedError() : BrowserError("the browser session has been closed") {}
 };
 
+// Whether the failure says the browser session cannot come back: the driver
+// cannot be reached (it died), the driver no longer knows the session
+// ("invalid session id": the browser died), or the session was quit.
+// Retrying such a failure only repeats it.
+bool isSessionGone(const std::exception& failure);
+
 // ChromeDriver could not be started or did not become ready.
 class DriverStartError : public BrowserError {
   public:

@@ -4,6 +4,7 @@
 #include "browser/Locator.h"
 #include "browser/Session.h"
 #include "jobs/DropDownChoice.h"
+#include "jobs/RunStopped.h"
 #include "os/AsciiText.h"
 
 #include <array>
@@ -60,12 +61,6 @@ browser::Element find(const RunContext& context, const std::string& xpath) {
     return context.driver->findElement(Locator::xpath(xpath));
 }
 
-// Every handler of a retry loop starts here: once the window is closed the
-// browser's failures are the closing's doing, and retrying them would spin.
-void stopIfClosed(const RunContext& context) {
-    context.cancel->throwIfCancelled();
-}
-
 } // namespace
 
 void getReturnDashboard(const RunContext& context, bool isModule) {
@@ -75,7 +70,7 @@ void getReturnDashboard(const RunContext& context, bool isModule) {
             find(context, xpath).click();
             return;
         } catch (const std::exception& failure) {
-            stopIfClosed(context);
+            stopIfCannotGoOn(context);
             context.status->print(std::string("case 2: ") + failure.what());
             context.pause(1);
         }
@@ -93,7 +88,7 @@ void getAnnualReturnDashboard(const RunContext& context) {
             }
             break;
         } catch (const std::exception& failure) {
-            stopIfClosed(context);
+            stopIfCannotGoOn(context);
             context.status->print(std::string("case 3: ") + failure.what());
             context.pause(1);
         }
@@ -104,10 +99,10 @@ void getAnnualReturnDashboard(const RunContext& context) {
             find(context, kAnnualSearchButton).click();
             return;
         } catch (const browser::ClickInterceptedError&) {
-            stopIfClosed(context);
+            stopIfCannotGoOn(context);
             context.pause(1);
         } catch (const std::exception& failure) {
-            stopIfClosed(context);
+            stopIfCannotGoOn(context);
             context.status->print(failure.what());
         }
     }
@@ -131,19 +126,19 @@ void selectFinancialYear(const RunContext& context) {
             chooseValue(select, *value);
             return;
         } catch (const browser::NoSuchElementError&) {
-            stopIfClosed(context);
+            stopIfCannotGoOn(context);
             // The failed find has already waited; look in the form straight away.
             xpath = kFormYear;
         } catch (const browser::NoSuchOption&) {
             // The option went between reading and choosing: taken, as ever, for
             // the drop-down being elsewhere.
-            stopIfClosed(context);
+            stopIfCannotGoOn(context);
             xpath = kFormYear;
         } catch (const browser::ClickInterceptedError&) {
-            stopIfClosed(context);
+            stopIfCannotGoOn(context);
             context.pause(1);
         } catch (const std::exception& failure) {
-            stopIfClosed(context);
+            stopIfCannotGoOn(context);
             context.status->print(failure.what());
             context.pause(1);
         }
@@ -172,17 +167,17 @@ void selectQuarter(const RunContext& context, const std::string& /*userType*/,
             // The month's quarter is not offered: the run stops here, quietly.
             throw RunEnded();
         } catch (const browser::NoSuchElementError&) {
-            stopIfClosed(context);
+            stopIfCannotGoOn(context);
             return;
         } catch (const browser::NoSuchOption&) {
-            stopIfClosed(context);
+            stopIfCannotGoOn(context);
             return;
         } catch (const browser::ClickInterceptedError&) {
-            stopIfClosed(context);
+            stopIfCannotGoOn(context);
             context.pause(1);
         } catch (const std::exception&) {
             // Ends the run; after the window closed it ends it quietly.
-            stopIfClosed(context);
+            stopIfCannotGoOn(context);
             throw;
         }
     }
@@ -196,14 +191,14 @@ void selectPeriod(const RunContext& context, const std::string& /*userType*/,
         if (const auto value = valueShowing(readOptions(select), month))
             chooseValue(select, *value);
     } catch (const browser::NoSuchElementError&) {
-        stopIfClosed(context);
+        stopIfCannotGoOn(context);
     } catch (const browser::NoSuchOption&) {
-        stopIfClosed(context);
+        stopIfCannotGoOn(context);
     } catch (const browser::ClickInterceptedError&) {
-        stopIfClosed(context);
+        stopIfCannotGoOn(context);
         context.pause(1);
     } catch (const std::exception& failure) {
-        stopIfClosed(context);
+        stopIfCannotGoOn(context);
         context.status->print(failure.what());
     }
 }
@@ -213,14 +208,14 @@ void selectFileReturn(const RunContext& context, const std::string& userType,
     try {
         context.driver->waitForXPath(kSearchWithQuarter, std::chrono::seconds(5));
     } catch (const browser::WaitDeadlineExpired&) {
-        stopIfClosed(context);
+        stopIfCannotGoOn(context);
         context.status->print("Page not loaded yet");
     } catch (const browser::TimeoutError&) {
         // The driver gave up on the page itself: not loaded either.
-        stopIfClosed(context);
+        stopIfCannotGoOn(context);
         context.status->print("Page not loaded yet");
     } catch (const std::exception&) {
-        stopIfClosed(context);
+        stopIfCannotGoOn(context);
         throw;
     }
     selectFinancialYear(context);
@@ -234,7 +229,7 @@ void selectFileReturn(const RunContext& context, const std::string& userType,
             find(context, search).click();
             return;
         } catch (const std::exception& failure) {
-            stopIfClosed(context);
+            stopIfCannotGoOn(context);
             context.status->print(failure.what());
             context.pause(1);
         }

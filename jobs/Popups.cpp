@@ -2,6 +2,7 @@
 
 #include "browser/BrowserError.h"
 #include "browser/Session.h"
+#include "jobs/RunStopped.h"
 
 #include <string>
 
@@ -19,14 +20,14 @@ constexpr const char* kContactNumberLink = R"(//*[@id="caNumpopupV"]/div/div/div
 void clickPopupLink(const RunContext& context, const char* xpath, const std::string& label,
                     double pauseAfterClick) {
     for (;;) {
-        context.cancel->throwIfCancelled();
+        stopIfCannotGoOn(context);
         try {
             context.driver->findElement(browser::Locator::xpath(xpath)).click();
         } catch (const browser::NoSuchElementError&) {
-            context.cancel->throwIfCancelled();
+            stopIfCannotGoOn(context);
             return;
         } catch (const std::exception& failure) {
-            context.cancel->throwIfCancelled();
+            stopIfCannotGoOn(context);
             context.status->print(label + " " + failure.what());
             context.pause(1);
             continue;
@@ -43,17 +44,17 @@ void dismissCoreTablePopup(const RunContext& context) {
     for (;;) {
         // Escape is pressed as often as the pop-up needs, with no pause in
         // between; the window's close must still end this at once.
-        context.cancel->throwIfCancelled();
+        stopIfCannotGoOn(context);
         try {
             auto popup = context.driver->findElement(browser::Locator::xpath(kCoreTable));
             if (popup.attribute("style") == std::optional<std::string>("display: none;"))
                 return;
             context.driver->pressEscape();
         } catch (const browser::NoSuchElementError&) {
-            context.cancel->throwIfCancelled();
+            stopIfCannotGoOn(context);
             return;
         } catch (const std::exception& failure) {
-            context.cancel->throwIfCancelled();
+            stopIfCannotGoOn(context);
             context.pause(1);
             context.status->print(failure.what());
         }

@@ -1,7 +1,9 @@
 #pragma once
 
-// Which step catches which failure. Every step first rethrows Cancelled once
-// the window is closed (a closing browser fails everything); the table is
+// Which step catches which failure. Every handler first calls
+// stopIfCannotGoOn (jobs/RunStopped.h): Cancelled once the window is closed (a
+// closing browser fails everything), BrowserSessionLost when the driver is
+// gone or no longer knows the session, which no retry can mend; the table is
 // about the failures of a browser and a portal that are still there.
 //
 // Browser failures (browser/BrowserError.h). The driver's own: NoSuchElement,
@@ -55,7 +57,8 @@
 // a portal failure: the month's API calls end the run.
 //
 // What no step catches ends the worker thread; its trace goes to standard
-// error and the window keeps its last status.
+// error, and the status line says in words that the run stopped and why
+// (whyTheRunStopped).
 
 #include "jobs/CancelToken.h"
 #include "jobs/StatusSink.h"

@@ -4,6 +4,7 @@
 #include "browser/Keys.h"
 #include "browser/Session.h"
 #include "jobs/Popups.h"
+#include "jobs/RunStopped.h"
 #include "os/AsciiText.h"
 
 namespace corvath::jobs {
@@ -32,7 +33,7 @@ bool handledCaptchaRejection(const RunContext& context, const CaptchaSubmission&
     try {
         context.driver->findElement(browser::Locator::css("span.err"));
     } catch (const std::exception&) {
-        context.cancel->throwIfCancelled();
+        stopIfCannotGoOn(context);
         return false;
     }
     try {
@@ -45,7 +46,7 @@ bool handledCaptchaRejection(const RunContext& context, const CaptchaSubmission&
         return true;
     } catch (const std::exception&) {
         // The page moved on after all; let the other checks decide.
-        context.cancel->throwIfCancelled();
+        stopIfCannotGoOn(context);
         return false;
     }
 }
@@ -56,7 +57,7 @@ bool handledCredentialsRejection(const RunContext& context) {
         endProgram(context, kCredentialsRejectedText);
         return true;
     } catch (const std::exception&) {
-        context.cancel->throwIfCancelled();
+        stopIfCannotGoOn(context);
         return false;
     }
 }
@@ -80,18 +81,18 @@ bool isOutcomePage(const std::string& currentUrl, const std::string& servicesHos
 void fillSignInForm(const RunContext& context, const std::string& username,
                     const std::string& password) {
     for (;;) {
-        context.cancel->throwIfCancelled();
+        stopIfCannotGoOn(context);
         try {
             context.driver->findElement(browser::Locator::name("user_name")).sendKeys(username);
             break;
         } catch (const std::exception&) {
-            context.cancel->throwIfCancelled();
+            stopIfCannotGoOn(context);
             try {
                 context.driver->refresh();
             } catch (const std::exception&) {
                 // A portal that does not answer fails the reload too; the
                 // next round tries again.
-                context.cancel->throwIfCancelled();
+                stopIfCannotGoOn(context);
             }
             context.pause(1);
         }

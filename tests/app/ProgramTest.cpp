@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <regex>
 
 using namespace corvath::testing;
@@ -41,6 +43,58 @@ TEST(Program, TerminateSignalQuitsTheBrowserAndEnds) {
             R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3}\] \[DEBUG\] - Corvath Version=27\.10\.24\n)")))
         << log;
     EXPECT_TRUE(std::filesystem::is_directory(profile.path() / "Torvane" / "GSTR3B_PDF"));
+}
+
+// An outcome that ends the program early shows its box and, once the box is
+// gone (here: the close that a terminate signal makes), the program ends
+// with a status that is not 0, so a script can tell it from a job done.
+TEST(Program, AnOutcomeThatEndsTheProgramEarlyEndsItWithStatusOne) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempFolder&, SpawnedProcess::Options&)> spoil;
+        const char* boxText;
+        // A box of the login file is up before the window: a terminate signal
+        // then ends the program at once, with the status of an interrupt.
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"no login file",
+         [](const TempFolder& profile, SpawnedProcess::Options&) {
+             std::filesystem::remove(profile.path() / "Torvane" / "Login2.txt");
+         },
+         "User Details File not found! Please configure it!", 130},
+        {"a login file whose job names a path",
+         [](const TempFolder& profile, SpawnedProcess::Options&) {
+             profile.write("Torvane/Login2.txt", "../gstr3b,user,pass,2023-24,\r\n");
+         },
+         "", 130},
+        {"no ChromeDriver anywhere",
+         [](const TempFolder& profile, SpawnedProcess::Options& options) {
+             profile.write("Torvane/config.env",
+                           "CHROME_DRIVER_PATH=" + (profile.path() / "no-driver").string() +
+                               "\nPORTAL_SERVICES_HOST=127.0.0.1:9\n");
+             // Nor on the search path, the last place looked at.
+             options.environment.set("PATH", (profile.path() / "Torvane").string());
+         },
+         "Chrome could not be started through ChromeDriver", 1},
+    };
+    for (const auto& current : cases) {
+        TempFolder profile;
+        ProcessMarker marker;
+        const auto output = profile.path() / "stdout.txt";
+        auto options = offlineProgramOptions(profile, output);
+        current.spoil(profile, options);
+        SpawnedProcess program({CORVATH_EXECUTABLE}, options);
+
+        const std::string boxLine = std::string("[DEBUG] - Error: ") + current.boxText;
+        ASSERT_TRUE(pollUntil(60s, 50ms,
+                              [&] { return fileText(output).find(boxLine) != std::string::npos; }))
+            << current.what << ": no error box\n"
+            << fileText(output);
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.waitForExit(30s), current.status) << current.what;
+        EXPECT_EQ(marker.leftBehind(), std::vector<int>{}) << current.what;
+    }
 }
 
 } // namespace

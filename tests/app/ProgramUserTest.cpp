@@ -2,19 +2,24 @@
 // own against the local portal, the captcha answered by typing into its
 // window, the outcome read from its output, its window and its folders.
 
+#include "tests/support/LiveProcesses.h"
 #include "tests/support/LocalPortalProcess.h"
 #include "tests/support/ProgramUnderX.h"
+#include "tests/support/SmallMount.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 using corvath::testing::LocalPortalProcess;
+using corvath::testing::pollUntil;
 using corvath::testing::ProgramUnderX;
 using namespace std::chrono_literals;
 
@@ -50,15 +55,15 @@ std::set<std::string> filesIn(const std::filesystem::path& folder) {
 }
 
 // The program ended by itself within `limit` (counted from `since`), with
-// status 0.
+// `expectedStatus`: 0 for a job done, 1 for an outcome that ended it early.
 ::testing::AssertionResult endsWell(ProgramUnderX& program, std::chrono::seconds limit,
-                                    const std::string& since) {
+                                    const std::string& since, int expectedStatus = 0) {
     const auto status = program.waitForExit(limit);
     if (!status)
         return ::testing::AssertionFailure()
                << "the program did not end within " << limit.count() << " s " << since << "\n"
                << program.output();
-    if (*status != 0)
+    if (*status != expectedStatus)
         return ::testing::AssertionFailure() << "the program ended with " << *status << "\n"
                                              << program.errors();
     return ::testing::AssertionSuccess();
@@ -123,7 +128,8 @@ TEST(ProgramAsUser, RejectedCredentialsAreReportedAndTheProgramEnds) {
     EXPECT_TRUE(program.running());
     program.dismissErrorBox();
 
-    ASSERT_TRUE(endsWell(program, 60s, "of the box"));
+    // A refusal ends the program early: scripts see it in the exit status.
+    ASSERT_TRUE(endsWell(program, 60s, "of the box", 1));
     EXPECT_EQ(countRequests(portal, "GET", "/returns/auth/dashboard"), 0);
     EXPECT_EQ(filesIn(program.dataFolder() / "GSTR3B_PDF"), std::set<std::string>{});
     EXPECT_EQ(program.leftoversAfter(10s), std::vector<std::string>{});
@@ -176,6 +182,79 @@ TEST(ProgramAsUser, Drc03RunSavesTheCaseDocumentsAndEnds) {
     const auto folder = program.dataFolder() / "DRC03_PDF";
     EXPECT_EQ(filesIn(folder), expected);
     expectOnlyWholePdfs(folder);
+    EXPECT_EQ(program.leftoversAfter(10s), std::vector<std::string>{});
+}
+
+// The run that cannot go on says so, in words, on its status line (the log
+// carries the same line), and the program ends with a failure status when
+// the operator closes it.
+::testing::AssertionResult stoppedWith(ProgramUnderX& program, const std::string& words,
+                                       std::chrono::seconds limit) {
+    const std::string line = "The run stopped: " + words;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (program.output().find(line) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline || !program.running())
+            return ::testing::AssertionFailure()
+                   << "no \"" << line << "\" within " << limit.count() << " s\n"
+                   << program.output() << program.errors();
+        std::this_thread::sleep_for(100ms);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The driver killed from outside in the middle of a month: the run is not
+// retried, the browser it leaves is ended, and the window stays for the
+// operator to read.
+TEST(ProgramAsUser, ADriverKilledMidRunStopsTheRunAndEndsItsBrowser) {
+    nlohmann::json returns = LocalPortalProcess::defaultScenario()["returns"];
+    returns["012024"]["download"] = {{"copy_body_ms", {30000, 30000}}};
+    for (auto& user : returns["012024"]["users"])
+        for (auto& record : user["returns"])
+            if (record["return_ty"] == "GSTR3B")
+                record["status"] = "FIL";
+    LocalPortalProcess portal(scenarioWith(
+        {{"returns", returns},
+         {"popups", {{"coreTable", "hidden"}, {"adhrtableV", false}, {"caNumpopupV", false}}}}));
+    ProgramUnderX program(portal, "gstr3b," + kUser + "," + kPassword + ",2023-24,january");
+
+    std::string picture;
+    program.answerCaptcha("GST - 3B PDF", 1, picture);
+    ASSERT_TRUE(pollUntil(120s, 100ms, [&] {
+        return countRequests(portal, "GET", "/returns/auth/pdf/gstr3b") > 0;
+    })) << program.output();
+    for (const int pid : program.processesOfThisRun())
+        if (corvath::testing::processName(pid) == "chromedriver")
+            ::kill(pid, SIGKILL);
+
+    ASSERT_TRUE(stoppedWith(program, "the browser has closed or stopped answering", 60s));
+    EXPECT_EQ(program.output().find("case 2: "), std::string::npos) << program.output();
+    EXPECT_TRUE(pollUntil(10s, 100ms, [&] { return program.processesOfThisRun().size() == 1; }))
+        << "the browser of the dead driver is still running";
+    EXPECT_TRUE(program.running());
+    program.terminate();
+    ASSERT_TRUE(endsWell(program, 30s, "of the close", 1));
+    EXPECT_EQ(program.leftoversAfter(10s), std::vector<std::string>{});
+}
+
+// The disk fills up in the middle of a document: the run stops saying so,
+// nothing half-written is left, and the documents saved before stay.
+TEST(ProgramAsUser, ADiskThatFillsUpMidDocumentStopsTheDrc03RunSayingSo) {
+    nlohmann::json scenario = scenarioWith(
+        {{"popups", {{"coreTable", "absent"}, {"adhrtableV", false}, {"caNumpopupV", false}}},
+         {"documents", {{"DRC0300518866", {{"size", 6 << 20}}}}}});
+    LocalPortalProcess portal(scenario);
+    ProgramUnderX program(portal, "drc3," + kUser + "," + kPassword + ",2023-24,");
+    const auto folder = program.dataFolder() / "DRC03_PDF";
+    const corvath::testing::SmallMount disk(folder, 3 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.failure();
+
+    std::string picture;
+    program.answerCaptcha("DRC-3 PDF", 1, picture);
+    ASSERT_TRUE(stoppedWith(program, "the disk holding \"" + folder.string() + "\" is full", 120s));
+    EXPECT_EQ(filesIn(folder), std::set<std::string>{"DRC0300451287.pdf"});
+    program.terminate();
+    ASSERT_TRUE(endsWell(program, 30s, "of the close", 1));
     EXPECT_EQ(program.leftoversAfter(10s), std::vector<std::string>{});
 }
 

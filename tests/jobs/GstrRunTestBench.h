@@ -2,6 +2,7 @@
 
 #include "jobs/CancelToken.h"
 #include "jobs/Dashboards.h"
+#include "jobs/RunStopped.h"
 #include "tests/support/JobTestBench.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ inline nlohmann::json record(const std::string& type, const std::string& status,
 
 // How a run ended.
 struct RunOutcome {
-    std::string ending; // "returned", "run ended", "cancelled" or "failed: <text>"
+    std::string ending; // "returned", "run ended", "cancelled", "session lost" or "failed: <text>"
     bool finishedInTime = true;
 };
 
@@ -62,6 +63,8 @@ inline RunOutcome runOnDashboard(JobTestBench& bench,
             return std::string("run ended");
         } catch (const jobs::Cancelled&) {
             return std::string("cancelled");
+        } catch (const jobs::BrowserSessionLost&) {
+            return std::string("session lost");
         } catch (const std::exception& failure) {
             return std::string("failed: ") + failure.what();
         }
