@@ -147,8 +147,7 @@ void Drc3Run::downloadDocument(const Drc3Case& found, const CaseDocument& docume
     } catch (const portal::DocumentRefused& refusal) {
         context_.cancel->throwIfCancelled();
         ++counts_.notDownloaded;
-        const std::string text = "not downloaded " + shownId(document) +
-                                 ": the portal answered HTTP " + std::to_string(refusal.status());
+        const std::string text = "not downloaded " + shownId(document) + ": " + refusal.reason();
         context_.status->print(text);
         context_.status->debug(text + " " + shownValue(Json(refusal.bodyExcerpt())));
         return;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -279,6 +280,17 @@ std::optional<std::string> rawQueryValue(const httplib::Request& req, const std:
     return std::nullopt;
 }
 
+void sendDocumentReplacement(const json& reply, httplib::Response& res) {
+    try {
+        sendScriptedReply(reply, res);
+    } catch (const std::exception& error) {
+        std::cerr << "localportal: bad scripted reply of a document: " << error.what() << std::endl;
+        res.status = 500;
+        res.headers.clear();
+        res.set_content(std::string("bad scripted reply: ") + error.what(), "text/plain");
+    }
+}
+
 void downloadDocument(ScenarioStore& scenario, const httplib::Request& req,
                       httplib::Response& res) {
     const auto id = req.get_param_value("docId");
@@ -301,8 +313,15 @@ void downloadDocument(ScenarioStore& scenario, const httplib::Request& req,
         sendJson(res, failure("DWN4030", "The document link is not valid."), 403);
         return;
     }
-    res.set_header("Content-Disposition", "attachment; filename=\"" + id + ".pdf\"");
     const auto& document = found->document;
+    // A document may answer something else than itself with status 200 (an
+    // empty body, a lapsed session's page, an error envelope), as the portal
+    // does at times, where a program must not take it for the document.
+    if (auto reply = document.find("reply"); reply != document.end()) {
+        sendDocumentReplacement(*reply, res);
+        return;
+    }
+    res.set_header("Content-Disposition", "attachment; filename=\"" + id + ".pdf\"");
     // A document may break off after so many bytes, as a download whose
     // connection drops does.
     const auto dropAfter = document.value("drop_after", std::numeric_limits<std::size_t>::max());

@@ -3,9 +3,8 @@
 #include "portal/ApiEndpoints.h"
 #include "portal/CookieLine.h"
 #include "portal/CurlSession.h"
-#include "portal/DocumentErrors.h"
-#include "portal/DocumentFile.h"
 #include "portal/DocumentFileName.h"
+#include "portal/DocumentReceiver.h"
 #include "portal/FilesInFlight.h"
 #include "portal/PortalError.h"
 #include "portal/ReplyReading.h"
@@ -48,13 +47,6 @@ std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-// How much of a refused document's answer is kept for the log.
-constexpr std::size_t refusalExcerptSize = 200;
-
-bool isSuccess(long status) {
-    return status >= 200 && status < 300;
 }
 
 } // namespace
@@ -173,44 +165,12 @@ void API::getDRC_document(const Param& arn, const Param& doc_id, const Param& eh
     if (!doc_id || unusableFileNameReason(*doc_id)) {
         return;
     }
-    const auto& folder = documentFolder_;
-    // The folder and the file come into being once the portal answers with
-    // a document, so a request that fails to connect or is refused leaves
-    // nothing behind.
-    std::optional<DocumentFile> file;
-    std::optional<long> refusedWith;
-    std::string refusal;
-    const auto open = [&] {
-        if (!file) {
-            std::filesystem::create_directories(folder);
-            file.emplace(folder / (*doc_id + ".pdf"), filesInFlight_.get());
-        }
-    };
-    const auto takePiece = [&](std::string_view piece) {
-        if (!file && !refusedWith) {
-            if (const long status = session_->responseCode(); !isSuccess(status)) {
-                refusedWith = status;
-            }
-        }
-        if (refusedWith) {
-            refusal.append(
-                piece.substr(0, refusalExcerptSize - std::min(refusal.size(), refusalExcerptSize)));
-            return;
-        }
-        open();
-        file->write(piece);
-    };
+    DocumentReceiver receiver(documentFolder_ / (*doc_id + ".pdf"), filesInFlight_.get());
     session_->stream(
-        withQuery(endpoints_->DRC_PDF, {{"docId", doc_id}, {"arn", arn}, {"eh", ehash}}), takePiece,
+        withQuery(endpoints_->DRC_PDF, {{"docId", doc_id}, {"arn", arn}, {"eh", ehash}}),
+        [&](std::string_view piece) { receiver.take(session_->responseCode(), piece); },
         documentPieceSize);
-    if (!file && !refusedWith && !isSuccess(session_->responseCode())) {
-        refusedWith = session_->responseCode(); // an error without a body
-    }
-    if (refusedWith) {
-        throw DocumentRefused(*refusedWith, excerptOf(refusal));
-    }
-    open(); // an empty body still gives its (empty) file
-    file->commit();
+    receiver.finish(session_->responseCode());
 }
 
 } // namespace corvath::portal

@@ -91,10 +91,11 @@ class API {
     // nothing. The file appears under its name only once the whole body has
     // arrived; an earlier file of that name stays as it was when the request
     // fails: DocumentRefused when the portal answers with a status outside
-    // 2xx (its error body is never taken for the document), PortalTransportError
-    // when the connection fails or breaks, std::filesystem::filesystem_error
-    // when the file cannot be written, WritingStopped when the program closed
-    // in the middle.
+    // 2xx, or with a body that is empty, a web page or a JSON reply (told by
+    // its first bytes; an error body is never taken for the document),
+    // PortalTransportError when the connection fails or breaks,
+    // std::filesystem::filesystem_error when the file cannot be written,
+    // WritingStopped when the program closed in the middle.
     void getDRC_document(const Param& arn, const Param& doc_id, const Param& ehash,
                          const Param& doc_name);
     // Where getDRC_document writes, as given at construction.

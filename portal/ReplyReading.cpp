@@ -146,6 +146,78 @@ const std::string& textOf(const Json& value, const char* name) {
     return value.get_ref<const std::string&>();
 }
 
+namespace {
+
+const Json* textMember(const Json& value, const char* name) {
+    if (!value.is_object()) {
+        return nullptr;
+    }
+    const auto found = value.find(name);
+    return found != value.end() && found->is_string() &&
+                   !found->get_ref<const std::string&>().empty()
+               ? &*found
+               : nullptr;
+}
+
+// The message goes into a line of the program's output.
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        const bool control = static_cast<unsigned char>(c) < 0x20 || c == '\x7f';
+        if (!control) {
+            line += c;
+        } else if (!line.empty() && line.back() != ' ') {
+            line += ' ';
+        }
+    }
+    while (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+    }
+    return excerptOf(line, 200);
+}
+
+} // namespace
+
+std::optional<std::string> errorMessageOf(const std::string& body) {
+    Json reply;
+    try {
+        reply = parseReply(body);
+    } catch (const ReplyError&) {
+        return std::nullopt;
+    }
+    const Json* error = nullptr;
+    if (reply.is_object()) {
+        if (const auto member = reply.find("error"); member != reply.end()) {
+            error = &*member;
+        }
+    }
+    const Json* found = nullptr;
+    if (error != nullptr) {
+        found = textMember(*error, "message");
+    }
+    if (found == nullptr) {
+        found = textMember(reply, "message");
+    }
+    if (found == nullptr && error != nullptr && error->is_string() &&
+        !error->get_ref<const std::string&>().empty()) {
+        found = error;
+    }
+    if (found == nullptr && error != nullptr) {
+        found = textMember(*error, "errorCode");
+    }
+    if (found == nullptr) {
+        found = textMember(reply, "errorCode");
+    }
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    std::string line = oneLine(found->get_ref<const std::string&>());
+    if (line.empty()) {
+        return std::nullopt;
+    }
+    return line;
+}
+
 Json orNull(const std::optional<std::string>& value) {
     return value ? Json(*value) : Json(nullptr);
 }

@@ -40,6 +40,12 @@ Json nonEmptyDataOrReply(Json reply);
 // `data` when the reply has one, else the whole reply.
 Json dataOrReply(Json reply);
 
+// What an error reply says, in words for the operator: the envelope's
+// `error.message`, else a `message`, else an `error` that is text, else the
+// error code. One line of at most 200 characters; none when the body is not
+// JSON or says none of these.
+std::optional<std::string> errorMessageOf(const std::string& body);
+
 // A parameter as a POST body member: its text, or null without a value.
 Json orNull(const std::optional<std::string>& value);
 

@@ -160,6 +160,50 @@ TEST_F(Drc3RunTest, AFailedRequestKeepsTheEarlierCopyAndALaterGoodOneReplacesIt)
     EXPECT_EQ(status.texts("processing").back(), "Downloading DRC-3 Filed PDFs..");
 }
 
+TEST_F(Drc3RunTest, RepliesWithStatus200ThatAreNoDocumentAreCountedAndNotSaved) {
+    // The portal's faults that come with status 200, among good documents of
+    // the same case; F2 has an earlier good copy that must stay.
+    writeFile(documentFolder() / "F2.pdf", "%PDF earlier F2");
+    const auto faulty = [](const std::string& id, const json& reply) {
+        json document = documentOf(id, "");
+        document["reply"] = reply;
+        return document;
+    };
+    const json envelope = {
+        {"status", 0},
+        {"error", {{"errorCode", "DWN5001"}, {"message", "The document could not be prepared."}}}};
+    useScenario(
+        {{"drc03",
+          {{"cases",
+            {caseOf("12/05/2023", "AD31",
+                    {documentOf("G1", "%PDF g1"), faulty("F1", {{"raw", ""}}),
+                     faulty("F2", {{"raw", "<!DOCTYPE html>\n<html><body>Session expired. Please "
+                                           "login again.</body></html>"}}),
+                     faulty("F3", {{"body", envelope}}), documentOf("G2", "%PDF g2")}),
+             caseOf("20/08/2023", "AD32", {documentOf("G3", "%PDF g3")})}}}}});
+    jobs::startDRC3(context);
+
+    EXPECT_EQ(filesBelow(documentFolder()),
+              (std::vector<std::string>{"F2.pdf", "G1.pdf", "G2.pdf", "G3.pdf"}));
+    EXPECT_EQ(fileText(documentFolder() / "F2.pdf"), "%PDF earlier F2");
+    EXPECT_EQ(fileText(documentFolder() / "G2.pdf"), "%PDF g2");
+    EXPECT_EQ(requestsTo(documentPath, 4 + 2 + 6).size(), 6u);
+
+    const auto printed = status.texts("print");
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), "downloaded "), 3);
+    EXPECT_EQ(ofKind(printed, "not downloaded "),
+              (std::vector<std::string>{
+                  "not downloaded \"F1\": the portal sent an empty reply",
+                  "not downloaded \"F2\": the portal sent a web page instead of the document",
+                  "not downloaded \"F3\": the portal sent an error reply instead of the "
+                  "document: The document could not be prepared."}));
+    EXPECT_EQ(ofKind(status.texts("debug"), "not downloaded \"F3\"").size(), 1u);
+    // A refused document still carries its share; the run ends as usual.
+    EXPECT_EQ(status.progress(), Fraction(40));
+    EXPECT_TRUE(status.has("debug: DRC-03 documents: 3 saved, 3 not downloaded, 0 skipped"));
+    EXPECT_TRUE(status.has("close"));
+}
+
 TEST_F(Drc3RunTest, CompressedRepliesAreDecodedAtEveryStep) {
     const json record = {
         {"arn", "AD21"},

@@ -153,5 +153,55 @@ TEST_F(FaultInjectionTest, ScriptsNeedASessionOnApiPathsButWorkOnAnyPath) {
     EXPECT_EQ(reply.body, "teapot");
 }
 
+TEST_F(FaultInjectionTest, ADocumentAnswersItsScriptedReplyWithStatus200AfterItsHashCheck) {
+    // The replies a program can mistake for the document: each on its own
+    // document, whatever the order the documents are asked for.
+    struct Fault {
+        const char* id;
+        nlohmann::json reply;
+        const char* contentType;
+        std::string body;
+    };
+    const std::string page = "<!DOCTYPE html>\n<html><body>Session expired</body></html>";
+    const nlohmann::json envelope = {{"status", 0},
+                                     {"error", {{"errorCode", "DWN5001"}, {"message", "Busy"}}}};
+    const Fault faults[] = {
+        {"E3", {{"body", envelope}}, "application/json", envelope.dump()},
+        {"E1", {{"raw", ""}}, "text/html; charset=utf-8", ""},
+        {"E2", {{"raw", page}}, "text/html; charset=utf-8", page},
+    };
+    nlohmann::json documents = {
+        {{"id", "GOOD"}, {"docName", "good.pdf"}, {"hash", nullptr}, {"text", "%PDF-1.4 good"}},
+        {{"id", "HASHED"}, {"hash", "H1"}, {"reply", {{"raw", ""}}}}};
+    for (const auto& fault : faults) {
+        documents.push_back({{"id", fault.id}, {"hash", nullptr}, {"reply", fault.reply}});
+    }
+    auto scenario = LocalPortalProcess::defaultScenario();
+    scenario["drc03"] = {
+        {"cases", {{{"date", "01/05/2023"}, {"arn", "AD1"}, {"documents", documents}}}}};
+    portal.setScenario(scenario);
+    const auto download = [&](const std::string& query) {
+        return client.get(services("/downloadhb/download/new?" + query), signedIn());
+    };
+
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.id);
+        const auto reply = download(std::string("docId=") + fault.id + "&arn=AD1");
+        EXPECT_EQ(reply.code, CURLE_OK);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.header("Content-Type"), fault.contentType);
+        EXPECT_EQ(reply.header("Content-Length"), std::to_string(fault.body.size()));
+        EXPECT_EQ(reply.body, fault.body);
+        EXPECT_EQ(reply.header("Content-Disposition"), "");
+    }
+    const auto good = download("docId=GOOD&arn=AD1");
+    EXPECT_EQ(good.status, 200);
+    EXPECT_EQ(good.body, "%PDF-1.4 good");
+    // A wrong link is refused as before; the scripted reply comes only after.
+    EXPECT_EQ(download("docId=HASHED&arn=AD1&eh=wrong").status, 403);
+    EXPECT_EQ(download("docId=HASHED&arn=AD1&eh=H1").status, 200);
+    EXPECT_EQ(download("docId=E1&arn=AD2").status, 404);
+}
+
 } // namespace
 } // namespace corvath::testing

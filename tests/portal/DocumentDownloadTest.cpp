@@ -80,7 +80,9 @@ TEST_F(DocumentDownload, AnErrorReplyIsRefusedAndNeverTakenForTheDocument) {
             api->getDRC_document("AD1", "D1", "h", "n");
             ADD_FAILURE() << "no refusal";
         } catch (const DocumentRefused& refusal) {
+            EXPECT_EQ(refusal.kind(), DocumentRefused::Kind::ErrorStatus);
             EXPECT_EQ(refusal.status(), status);
+            EXPECT_EQ(refusal.reason(), "the portal answered HTTP " + std::to_string(status));
         }
         EXPECT_EQ(fileText(folder / "D1.pdf"), "the earlier good copy");
         EXPECT_EQ(namesIn(folder), std::vector<std::string>{"D1.pdf"});
@@ -91,6 +93,106 @@ TEST_F(DocumentDownload, AnErrorReplyIsRefusedAndNeverTakenForTheDocument) {
         api->getDRC_document("AD1", "D1", "h", "n");
     } catch (const DocumentRefused& refusal) {
         EXPECT_NE(refusal.bodyExcerpt().find("DWN4030"), std::string::npos);
+    }
+}
+
+TEST_F(DocumentDownload, ABodyThatIsNoDocumentIsRefusedByItsFirstBytesUnderStatus200) {
+    // Empty bodies, pages and envelopes come with status 200 too; saved as
+    // "<id>.pdf" they would pass for the document. Blanks before the first
+    // byte that tells fill a whole piece (1 KiB) in some rows, so the
+    // decision spans pieces; the documents keep those blanks.
+    using Kind = DocumentRefused::Kind;
+    const std::string page = "<!DOCTYPE html>\n<html><head><title>Session expired</title></head>"
+                             "<body>Your session has expired.</body></html>";
+    const std::string blanks(1500, ' ');
+    const std::string pdf = pdfLikeText(3000);
+    const std::string zip = std::string("PK\x03\x04", 4) + "a document that is no PDF";
+    const std::string envelopeReason = "the portal sent an error reply instead of the document";
+    struct Row {
+        const char* name;
+        json reply;
+        std::optional<Kind> refusedAs; // none: the body is the document
+        std::string reason;
+        std::string saved;
+    };
+    const Row rows[] = {
+        {"empty", {{"raw", ""}}, Kind::EmptyReply, "the portal sent an empty reply", ""},
+        {"blank", {{"raw", "\r\n \t\n"}}, Kind::EmptyReply, "the portal sent an empty reply", ""},
+        {"page",
+         {{"raw", page}},
+         Kind::WebPage,
+         "the portal sent a web page instead of the document",
+         ""},
+        {"page after a piece of blanks, compressed",
+         {{"raw", blanks + "\n<html><body>Service unavailable</body></html>"},
+          {"encoding", "gzip"}},
+         Kind::WebPage,
+         "the portal sent a web page instead of the document",
+         ""},
+        {"page after a byte order mark",
+         {{"raw", "\xEF\xBB\xBF" + page}},
+         Kind::WebPage,
+         "the portal sent a web page instead of the document",
+         ""},
+        {"error envelope",
+         {{"body",
+           {{"status", 0},
+            {"error",
+             {{"errorCode", "DWN5001"}, {"message", "Document service is busy.\nTry later."}}}}}},
+         Kind::ErrorReply,
+         envelopeReason + ": Document service is busy. Try later.",
+         ""},
+        {"envelope without words", {{"body", json::array()}}, Kind::ErrorReply, envelopeReason, ""},
+        {"envelope after a piece of blanks",
+         {{"raw", blanks + R"({"status":0,"error":{"errorCode":"DWN5002"}})"}},
+         Kind::ErrorReply,
+         envelopeReason + ": DWN5002",
+         ""},
+        {"PDF", {{"raw", pdf}, {"content_type", "application/pdf"}}, std::nullopt, "", pdf},
+        {"PDF after a piece of blanks", {{"raw", blanks + pdf}}, std::nullopt, "", blanks + pdf},
+        {"other binary", {{"raw", zip}}, std::nullopt, "", zip},
+    };
+    const auto folder = data.path() / "DRC03_PDF";
+    auto api = signedInApi();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(folder / "D1.pdf", "the earlier good copy");
+        scriptReplies(documentPath, json::array({row.reply}));
+        // D1 has an earlier copy, D2 has none.
+        for (const char* id : {"D1", "D2"}) {
+            SCOPED_TRACE(id);
+            try {
+                api->getDRC_document("AD1", std::string(id), std::nullopt, "n");
+                EXPECT_FALSE(row.refusedAs) << "saved, not refused";
+            } catch (const DocumentRefused& refusal) {
+                ASSERT_TRUE(row.refusedAs) << "refused: " << refusal.what();
+                EXPECT_EQ(refusal.kind(), *row.refusedAs);
+                EXPECT_EQ(refusal.status(), 200);
+                EXPECT_EQ(refusal.reason(), row.reason);
+            }
+        }
+        if (row.refusedAs) {
+            EXPECT_EQ(fileText(folder / "D1.pdf"), "the earlier good copy");
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>{"D1.pdf"});
+        } else {
+            EXPECT_TRUE(fileText(folder / "D1.pdf") == row.saved);
+            EXPECT_TRUE(fileText(folder / "D2.pdf") == row.saved);
+            EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"D1.pdf", "D2.pdf"}));
+            std::filesystem::remove(folder / "D2.pdf");
+        }
+    }
+}
+
+TEST_F(DocumentDownload, NothingIsCreatedForARefusedBodyNotEvenTheFolder) {
+    scriptReplies(documentPath, json::array({{{"raw", "<html>Session expired</html>"}}}));
+    auto api = signedInApi();
+    EXPECT_THROW(api->getDRC_document("AD1", "D1", std::nullopt, "n"), DocumentRefused);
+    EXPECT_FALSE(std::filesystem::exists(documentFolder()));
+    // The refusal keeps the start of the page for the log.
+    try {
+        api->getDRC_document("AD1", "D1", std::nullopt, "n");
+    } catch (const DocumentRefused& refusal) {
+        EXPECT_EQ(refusal.bodyExcerpt(), "<html>Session expired</html>");
     }
 }
 
