@@ -48,20 +48,6 @@ QLabel* makeLabel(QWidget* parent, const char* objectName, const QString& text, 
     return label;
 }
 
-// The panel as the sign-in steps see it.
-class GuiCaptchaView : public jobs::CaptchaView {
-  public:
-    explicit GuiCaptchaView(GUI& gui) : gui_(gui) {}
-    void replacePicture(const jobs::PngBytes& png) override {
-        gui_.replaceCaptchaPicture(ImgFromUrl(png));
-    }
-    void clearAnswer() override { gui_.clearCaptchaAnswer(); }
-    void closeCaptchaWindow() override { gui_.closeCaptchaWindow(); }
-
-  private:
-    GUI& gui_;
-};
-
 // Clears the flag that lets the next answer through when the submission
 // worker ends, however it ends.
 class SubmissionSlot {
@@ -76,10 +62,22 @@ class SubmissionSlot {
 };
 } // namespace
 
+class GUI::WindowCaptchaView : public jobs::CaptchaView {
+  public:
+    explicit WindowCaptchaView(GUI& gui) : gui_(gui) {}
+    void replacePicture(const jobs::PngBytes& png) override {
+        gui_.replaceCaptchaPicture(ImgFromUrl(png));
+    }
+    void clearAnswer() override { gui_.clearCaptchaAnswer(); }
+    void closeCaptchaWindow() override { gui_.closeCaptchaWindow(); }
+
+  private:
+    GUI& gui_;
+};
+
 GUI::GUI(AppContext context)
-    : log(context.out ? *context.out : std::cout), context_(std::move(context)) {
-    log.debug(std::string("Corvath Version=") + VERSION);
-    launchGuard_ = std::make_unique<browser::LaunchGuard>();
+    : log_(context.out ? *context.out : std::cout), context_(std::move(context)) {
+    log_.debug(std::string("Corvath Version=") + VERSION);
     // Asked before any window exists: on Windows it is a registry query.
     chrome_version = context_.fetchVersion ? context_.fetchVersion() : std::string();
     downloadWaitInSeconds = 5;
@@ -249,7 +247,7 @@ void GUI::setPeriodText(const std::string& text) {
 void GUI::showErrorBox(const std::string& text) {
     failed_ = true;
     // The box goes when the operator dismisses it; the log keeps what it said.
-    log.debug("Error: " + text);
+    log_.debug("Error: " + text);
     gui_->run([this, text] {
         if (context_.showErrorBox)
             context_.showErrorBox(mainwindow, QString::fromStdString(text));
@@ -261,28 +259,47 @@ void GUI::showErrorBox(const std::string& text) {
 void GUI::doLogin() {
     setupStatusDisplay();
     launchBrowser();
-
-    const jobs::RunContext context = runContext();
-    jobs::fillSignInForm(context, user_details->username.value_or(""),
-                         user_details->password.value_or(""));
-    const QImage picture = jobs::fetchCaptchaPicture(
-        context, [](const jobs::PngBytes& png) { return ImgFromUrl(png); });
+    const QImage picture =
+        session()->captchaPicture([](const jobs::PngBytes& png) { return ImgFromUrl(png); });
     showEnterCaptchaWindow(picture);
 }
 
 void GUI::launchBrowser() {
-    const std::string moduleType = user_details->module_type.value_or("");
-    browser::LaunchOptions options;
-    options.headless = context_.settings.headless();
-    options.downloadFolder = context_.locations.downloadFolder(moduleType);
-    options.extraArgs = context_.settings.chromeExtraArgs;
-    options.chromeBinary = context_.settings.chromeBinary;
+    const UserDetails& details = *user_details;
+    jobs::ClientLogin login{details.username.value_or(""), details.password.value_or(""), {}};
+    login.request.module_type = details.module_type.value_or("");
+    login.request.financial_year = details.financial_year;
+    login.request.period = details.period;
+
+    jobs::SessionParts parts;
+    parts.startBrowser = [this](const browser::LaunchOptions& options,
+                                browser::LaunchGuard& guard) {
+        return context_.startBrowser(context_.settings.chromeDriverPath, chrome_version, options,
+                                     guard);
+    };
+    parts.launch.headless = context_.settings.headless();
+    parts.launch.extraArgs = context_.settings.chromeExtraArgs;
+    parts.launch.chromeBinary = context_.settings.chromeBinary;
+    parts.hosts = context_.hosts;
+    parts.folders.dataFolder = context_.locations.dataFolder();
+    parts.folders.drc03Documents = context_.locations.drc03DocumentFolder();
+    parts.status = &statusSink_;
+    parts.startWorker = [this](const std::string& name, std::function<void()> body) {
+        workers.start(name, std::move(body));
+    };
+    parts.downloadWaitInSeconds = downloadWaitInSeconds;
+    parts.apiLines = [this](std::string_view line) { log_.print(std::string(line)); };
 
     try {
-        adoptDriver(context_.startBrowser(context_.settings.chromeDriverPath, chrome_version,
-                                          options, *launchGuard_));
-    } catch (const browser::LaunchCancelled&) {
-        throw ProgramClosing();
+        parts.launch.downloadFolder = context_.locations.downloadFolder(login.request.module_type);
+        auto made = std::make_shared<jobs::ClientSession>(std::move(login), std::move(parts));
+        {
+            std::lock_guard lock(sessionMutex_);
+            if (closing_)
+                throw ProgramClosing();
+            session_ = made;
+        }
+        made->openSignInPage();
     } catch (const browser::NoDriverStarted& failure) {
         endWithError(failure.what());
     } catch (const os::UnrepresentablePath& failure) {
@@ -290,7 +307,6 @@ void GUI::launchBrowser() {
     } catch (const InputError& failure) {
         endWithError(failure.what());
     }
-    currentDriver()->navigate(portal::PortalHosts::origin(context_.hosts.services) + "/");
 }
 
 void GUI::endWithError(const std::string& text) {
@@ -300,22 +316,14 @@ void GUI::endWithError(const std::string& text) {
     throw ProgramClosing();
 }
 
-void GUI::adoptDriver(std::shared_ptr<browser::Session> session) {
-    {
-        std::lock_guard lock(driverMutex_);
-        if (!closing_) {
-            driver_ = std::move(session);
-            return;
-        }
-    }
-    // Shutdown came while the browser was starting: nobody else will quit it.
-    session->quit();
-    throw ProgramClosing();
+std::shared_ptr<jobs::ClientSession> GUI::session() const {
+    std::lock_guard lock(sessionMutex_);
+    return session_;
 }
 
 std::shared_ptr<browser::Session> GUI::currentDriver() const {
-    std::lock_guard lock(driverMutex_);
-    return driver_;
+    const auto current = session();
+    return current ? current->driver() : nullptr;
 }
 
 // ---- Captcha panel ---------------------------------------------------------
@@ -343,7 +351,7 @@ void GUI::answerCaptcha() {
     if (!captchaPanel || !captchaPanel->captchaInput)
         return;
     if (submissionRunning_.exchange(true)) {
-        log.debug("An answer is still being checked; this one is ignored.");
+        log_.debug("An answer is still being checked; this one is ignored.");
         return;
     }
     const std::string answer = captchaPanel->captchaInput->text().toStdString();
@@ -354,20 +362,8 @@ void GUI::answerCaptcha() {
 }
 
 void GUI::submitCaptcha(const std::string& captcha) {
-    const jobs::RunContext context = runContext();
-    GuiCaptchaView view(*this);
-    const jobs::CaptchaSubmission submission{captcha, user_details->password.value_or(""),
-                                             context_.hosts.services};
-    if (jobs::submitCaptcha(context, submission, view) != jobs::SignInOutcome::SignedIn)
-        return;
-    jobs::enterPortal(context, view, [this, &context](const nlohmann::json& browserCookies) {
-        cookies = browserCookies;
-        api = std::make_shared<portal::API>(
-            cookies, context_.hosts, context.folders.drc03Documents,
-            [this](std::string_view line) { log.print(std::string(line)); });
-        return api;
-    });
-    start_task();
+    WindowCaptchaView view(*this);
+    session()->submitCaptcha(captcha, view);
 }
 
 void GUI::replaceCaptchaPicture(const QImage& image) {
@@ -393,27 +389,7 @@ void GUI::closeCaptchaWindow() {
 // ---- Jobs ------------------------------------------------------------------
 
 void GUI::start_task() {
-    jobs::start_task(runContext());
-}
-
-jobs::RunContext GUI::runContext() {
-    jobs::RunContext context;
-    context.driver = currentDriver();
-    context.api = api;
-    if (user_details) {
-        context.request.module_type = user_details->module_type.value_or("");
-        context.request.financial_year = user_details->financial_year;
-        context.request.period = user_details->period;
-    }
-    context.folders.dataFolder = context_.locations.dataFolder();
-    context.folders.drc03Documents = context_.locations.drc03DocumentFolder();
-    context.status = &statusSink_;
-    context.cancel = &cancel;
-    context.startWorker = [this](const std::string& name, std::function<void()> body) {
-        workers.start(name, std::move(body));
-    };
-    context.downloadWaitInSeconds = downloadWaitInSeconds;
-    return context;
+    session()->start_task();
 }
 
 void GUI::reportRunStopped(std::exception_ptr failure) {
@@ -425,9 +401,9 @@ void GUI::reportRunStopped(std::exception_ptr failure) {
         return;
     } catch (const jobs::BrowserSessionLost&) {
         // A driver killed from outside leaves its browser running.
-        if (const auto session = currentDriver()) {
+        if (const auto browserSession = currentDriver()) {
             try {
-                session->quit();
+                browserSession->quit();
             } catch (const std::exception& quitFailure) {
                 std::cerr << "quitting the browser failed: " << quitFailure.what() << std::endl;
             }
@@ -436,29 +412,22 @@ void GUI::reportRunStopped(std::exception_ptr failure) {
         // Every other failure leaves the browser as it is until the close.
     }
     const std::string text = "The run stopped: " + jobs::whyTheRunStopped(failure);
-    log.debug(text + " (" + jobs::detailOf(failure) + ")");
+    log_.debug(text + " (" + jobs::detailOf(failure) + ")");
     setProcessingText(text);
 }
 
 // ---- Shutdown --------------------------------------------------------------
 
 void GUI::on_close() {
-    std::shared_ptr<browser::Session> session;
+    std::shared_ptr<jobs::ClientSession> current;
     {
-        std::lock_guard lock(driverMutex_);
+        std::lock_guard lock(sessionMutex_);
         if (closing_.exchange(true))
             return;
-        session = driver_;
+        current = session_;
     }
-    cancel.cancel();
-    launchGuard_->cancel();
-    if (session) {
-        try {
-            session->quit();
-        } catch (const std::exception& failure) {
-            std::cerr << "quitting the browser failed: " << failure.what() << std::endl;
-        }
-    }
+    if (current)
+        current->close();
     QMetaObject::invokeMethod(
         Window,
         [this] {

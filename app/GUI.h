@@ -7,14 +7,11 @@
 #include "app/InputError.h"
 #include "app/UserDetails.h"
 #include "app/Workers.h"
-#include "jobs/CancelToken.h"
+#include "jobs/ClientSession.h"
 #include "jobs/Fraction.h"
-#include "jobs/RunContext.h"
 
 #include <QEventLoop>
 #include <QImage>
-
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <exception>
@@ -34,13 +31,12 @@ namespace corvath {
 class CaptchaPanel;
 class MainWindow;
 
-namespace portal {
-class API;
-}
-
 // The application object. Its constructor is the life of the program: it
 // returns once the main loop has ended. It is never destroyed while workers
 // may still run; the caller ends the process right after the constructor.
+// It owns the window and the client session; the sign-in, the portal and the
+// job belong to the session (jobs/ClientSession.h), and the steps below are
+// the program's names for handing the window's side to it.
 class GUI {
   private:
     // Declared first: the worker pool below refers to it.
@@ -52,29 +48,16 @@ class GUI {
     GUI& operator=(const GUI&) = delete;
     ~GUI();
 
-    void load_user_details();
+    // The sign-in worker: the status display, the browser and the portal's
+    // sign-in page, then the captcha panel.
     void doLogin();
-    void setupStatusDisplay();
-    void setupProgressbar();
-    void setupVersionPlaceholder();
     void updateProgressBar(Fraction value);
 
-    // The captcha panel. showEnterCaptchaWindow and closeCaptchaWindow may be
-    // called from any thread; on_entry_focus runs on the GUI thread.
-    void showEnterCaptchaWindow(const QImage& image);
-    void on_entry_focus(QKeyEvent* event);
     // Tries one answer; runs on a submission worker of its own.
     void submitCaptcha(const std::string& captcha);
-    void closeCaptchaWindow();
-    void replaceCaptchaPicture(const QImage& image);
-    void clearCaptchaAnswer();
-
     // Opens the job's dashboard and starts its download run; on the worker
     // whose answer completed the sign-in.
     void start_task();
-
-    // What a job step sees of the program.
-    jobs::RunContext runContext();
 
     // The one shutdown: quits the browser (also one still starting) and ends
     // the main loop. Callable from any thread, any number of times.
@@ -84,6 +67,7 @@ class GUI {
     void setProcessingText(const std::string& text);
     void setPeriodText(const std::string& text);
     void showErrorBox(const std::string& text);
+    DebugLog& debugLog() { return log_; }
 
     std::shared_ptr<browser::Session> currentDriver() const;
     bool closing() const { return closing_; }
@@ -94,18 +78,52 @@ class GUI {
     Fraction progress() const;
     const AppContext& context() const { return context_; }
 
-    DebugLog log;
+    // For the tests that drive the real window. Widgets are touched on the
+    // GUI thread only.
+    QWidget* rootWindow() const { return Window; }
+    MainWindow* mainWindow() const { return mainwindow; }
+    CaptchaPanel* captchaPanelShown() const { return captchaPanel.get(); }
+    Workers& workerPool() { return workers; }
+    const Workers& workerPool() const { return workers; }
+
+  private:
+    void load_user_details();
+    void setupStatusDisplay();
+    void setupProgressbar();
+    void setupVersionPlaceholder();
+    // The captcha panel. showEnterCaptchaWindow and closeCaptchaWindow may be
+    // called from any thread; on_entry_focus runs on the GUI thread.
+    void showEnterCaptchaWindow(const QImage& image);
+    void on_entry_focus(QKeyEvent* event);
+    void closeCaptchaWindow();
+    void replaceCaptchaPicture(const QImage& image);
+    void clearCaptchaAnswer();
+    // Return or Submit: reads the answer now, on the GUI thread, and hands it
+    // to a new submission worker unless one is still at work.
+    void answerCaptcha();
+    // Makes the client session for the login file's job and has it open the
+    // portal's sign-in page; the outcomes that end the program end it here.
+    void launchBrowser();
+    std::shared_ptr<jobs::ClientSession> session() const;
+    // A worker ended on a failure: the status line says that the run stopped
+    // and why, the log keeps the detail, and a browser session that is gone
+    // has what is left of its browser ended now rather than at the close.
+    void reportRunStopped(std::exception_ptr failure);
+    // An outcome that ends the program: status line, "Error" box, shutdown;
+    // then ends the calling worker.
+    [[noreturn]] void endWithError(const std::string& text);
+    void applyGeometry();
+
+    // The panel as the sign-in steps see it.
+    class WindowCaptchaView;
+
+    DebugLog log_;
     std::string chrome_version;
     int downloadWaitInSeconds = 0;
     std::optional<UserDetails> user_details;
-    // Built from the browser's cookies once the sign-in succeeds.
-    std::shared_ptr<portal::API> api;
-    nlohmann::json cookies;
     Workers workers{closing_, [this](const std::string&, std::exception_ptr failure) {
                         reportRunStopped(std::move(failure));
                     }};
-    // Cancelled first thing in on_close: every pause and retry of a job ends.
-    jobs::CancelToken cancel;
 
     // Widgets: created, changed and destroyed on the GUI thread only.
     QWidget* Window = nullptr;
@@ -117,28 +135,12 @@ class GUI {
     QProgressBar* progressBar = nullptr;
     std::unique_ptr<CaptchaPanel> captchaPanel;
 
-  private:
-    // Return or Submit: reads the answer now, on the GUI thread, and hands it
-    // to a new submission worker unless one is still at work.
-    void answerCaptcha();
-    void launchBrowser();
-    void adoptDriver(std::shared_ptr<browser::Session> session);
-    // A worker ended on a failure: the status line says that the run stopped
-    // and why, the log keeps the detail, and a browser session that is gone
-    // has what is left of its browser ended now rather than at the close.
-    void reportRunStopped(std::exception_ptr failure);
-    // An outcome that ends the program: status line, "Error" box, shutdown;
-    // then ends the calling worker.
-    [[noreturn]] void endWithError(const std::string& text);
-    void applyGeometry();
-
     AppContext context_;
     QEventLoop mainLoop_;
     std::unique_ptr<GuiThread> gui_;
-    std::unique_ptr<browser::LaunchGuard> launchGuard_;
 
-    mutable std::mutex driverMutex_;
-    std::shared_ptr<browser::Session> driver_;
+    mutable std::mutex sessionMutex_;
+    std::shared_ptr<jobs::ClientSession> session_;
 
     Fraction progressTotal_;
     GuiStatusSink statusSink_{*this};

@@ -17,11 +17,11 @@ void GuiStatusSink::addProgress(Fraction share) {
 }
 
 void GuiStatusSink::debug(const std::string& text) {
-    gui_.log.debug(text);
+    gui_.debugLog().debug(text);
 }
 
 void GuiStatusSink::print(const std::string& text) {
-    gui_.log.print(text);
+    gui_.debugLog().print(text);
 }
 
 void GuiStatusSink::errorBox(const std::string& text) {

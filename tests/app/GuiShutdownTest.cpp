@@ -41,7 +41,7 @@ AppContext realContext(const TempFolder& profile, std::ostream& out) {
 void closeWhen(GUI& program, const std::string& what, std::function<bool()> ready) {
     runInWindow(program, [what, ready](GUI& gui) {
         if (waitFor(gui, what, ready, 60s))
-            gui.mainwindow->close();
+            gui.mainWindow()->close();
     });
 }
 

@@ -110,11 +110,11 @@ void expectEverythingFits(GUI& gui) {
     // round, one round for each level of nesting (label, frame, window).
     for (int round = 0; round < 3; ++round)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const QRect window = gui.mainwindow->rect();
-    for (QWidget* widget : gui.mainwindow->findChildren<QWidget*>()) {
+    const QRect window = gui.mainWindow()->rect();
+    for (QWidget* widget : gui.mainWindow()->findChildren<QWidget*>()) {
         if (!widget->isVisible() || widget->objectName() == "frame1")
             continue;
-        const QRect placed(widget->mapTo(gui.mainwindow, QPoint(0, 0)), widget->size());
+        const QRect placed(widget->mapTo(gui.mainWindow(), QPoint(0, 0)), widget->size());
         EXPECT_TRUE(window.contains(placed))
             << widget->objectName().toStdString() << " at " << placed.x() << "," << placed.y()
             << " size " << placed.width() << "x" << placed.height();
@@ -170,11 +170,11 @@ TEST(CaptchaPanel, TakesAnswersByReturnAndSubmitAndSignsIn) {
         }
         for (QLabel* label : {image, title})
             EXPECT_EQ(label->palette().color(QPalette::Window), QColor("#ADD8E6"));
-        EXPECT_EQ(gui.mainwindow->focusWidget(), input);
+        EXPECT_EQ(gui.mainWindow()->focusWidget(), input);
         EXPECT_EQ(status(gui), "Please solve the captcha...");
         EXPECT_EQ(child<QProgressBar>(gui, "progressBar")->value(), 10);
         expectEverythingFits(gui);
-        firstPicture = gui.captchaPanel->captcha_photo.cacheKey();
+        firstPicture = gui.captchaPanelShown()->captcha_photo.cacheKey();
 
         QTest::keyClicks(input, "9999997");
         EXPECT_EQ(input->text(), kWrongAnswer) << "a seventh character is cut off";
@@ -189,15 +189,15 @@ TEST(CaptchaPanel, TakesAnswersByReturnAndSubmitAndSignsIn) {
         if (!waitFor(gui, "the rejection of the wrong answer", [&] {
                 return status(gui) == "CAPTCHA Invalid, Please re-enter." &&
                        child<QLineEdit>(gui, "captchaInput")->text().isEmpty() &&
-                       gui.workers.running() == 0;
+                       gui.workerPool().running() == 0;
             }))
             return;
         std::cout << "Return to captcha rejection: " << secondsSince(returnPressed) << " s"
                   << std::endl;
         EXPECT_EQ(authenticationRequests(bench.portal), 1);
         const QPixmap shown = child<QLabel>(gui, "captchaImage")->pixmap();
-        EXPECT_NE(gui.captchaPanel->captcha_photo.cacheKey(), firstPicture);
-        EXPECT_EQ(shown.cacheKey(), gui.captchaPanel->captcha_photo.cacheKey());
+        EXPECT_NE(gui.captchaPanelShown()->captcha_photo.cacheKey(), firstPicture);
+        EXPECT_EQ(shown.cacheKey(), gui.captchaPanelShown()->captcha_photo.cacheKey());
         typeAnswer(gui, "222222");
         submitPressed = Clock::now();
         QTest::mouseClick(child<QPushButton>(gui, "submitButton"), Qt::LeftButton);
@@ -216,7 +216,7 @@ TEST(CaptchaPanel, TakesAnswersByReturnAndSubmitAndSignsIn) {
             return;
         popupsDone = Clock::now();
         finished = true;
-        gui.mainwindow->close();
+        gui.mainWindow()->close();
     };
 
     auto* gui = new GUI(bench.context());
@@ -282,7 +282,7 @@ TEST_P(EndlessLoop, ClosingTheWindowEndsTheProgramWithinASecond) {
         // Some rounds of the loop, then the close.
         QTest::qWait(static_cast<int>(GetParam().settle.count()));
         closed = Clock::now();
-        gui.mainwindow->close();
+        gui.mainWindow()->close();
     };
     auto* gui = new GUI(bench.context());
     // The loops end at once; what the close then waits for is the browser's

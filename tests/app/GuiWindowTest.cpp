@@ -86,7 +86,7 @@ TEST(MainWindow, MissingLoginFileShowsTheBoxAndStartsNoBrowser) {
     EXPECT_TRUE(gui->closing());
     EXPECT_EQ(harness.browser.calls, 0);
     EXPECT_EQ(child<QProgressBar>(*gui, "progressBar"), nullptr);
-    EXPECT_FALSE(gui->mainwindow->isVisible());
+    EXPECT_FALSE(gui->mainWindow()->isVisible());
     EXPECT_NE(harness.out.str().find("[DEBUG] - Corvath Version=27.10.24\n"), std::string::npos);
     QCoreApplication::processEvents();
 }
@@ -101,7 +101,7 @@ TEST(MainWindow, StatusDisplayHasItsTitleGeometryFontsAndPlaces) {
             if (!waitFor(gui, "the status display", [&] { return statusDisplayBuilt(gui); }))
                 return;
             checked = true;
-            QWidget* window = gui.mainwindow;
+            QWidget* window = gui.mainWindow();
             auto* progressBar = child<QProgressBar>(gui, "progressBar");
             auto* processingLabel = child<QLabel>(gui, "processingLabel");
             auto* periodLabel = child<QLabel>(gui, "periodLabel");
@@ -115,7 +115,7 @@ TEST(MainWindow, StatusDisplayHasItsTitleGeometryFontsAndPlaces) {
             EXPECT_EQ(window->size(), QSize(600, 370));
             EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "must not be resizable";
             EXPECT_EQ(window->palette().color(QPalette::Window), QColor("#ADD8E6"));
-            EXPECT_FALSE(gui.Window->isVisible());
+            EXPECT_FALSE(gui.rootWindow()->isVisible());
 
             EXPECT_EQ(progressBar->pos(), QPoint(120, 150));
             EXPECT_EQ(progressBar->width(), 375);
@@ -149,7 +149,7 @@ TEST(MainWindow, StatusDisplayHasItsTitleGeometryFontsAndPlaces) {
             EXPECT_TRUE(versionLabel->alignment() & Qt::AlignRight);
             for (QLabel* label : {processingLabel, periodLabel, versionLabel})
                 EXPECT_EQ(label->palette().color(QPalette::Window), QColor("#ADD8E6"));
-            gui.mainwindow->close();
+            gui.mainWindow()->close();
         });
     };
     auto* gui = new GUI(std::move(context));
@@ -178,7 +178,7 @@ TEST(MainWindow, ProgressFromAWorkerEndsExactlyAtOneHundred) {
             if (!waitFor(gui, "the status display", [&] { return statusDisplayBuilt(gui); }))
                 return;
             // The worker reaches the widgets only through the GUI's calls.
-            gui.workers.start("progress", [&gui, &done] {
+            gui.workerPool().start("progress", [&gui, &done] {
                 gui.updateProgressBar(10);
                 for (int month = 0; month < 12; ++month)
                     gui.updateProgressBar(Fraction(80, 12));
@@ -192,7 +192,7 @@ TEST(MainWindow, ProgressFromAWorkerEndsExactlyAtOneHundred) {
             auto* periodLabel = child<QLabel>(gui, "periodLabel");
             EXPECT_EQ(periodLabel->text(), "2023-24 - March");
             EXPECT_EQ(periodLabel->pos(), QPoint(230, 183));
-            gui.mainwindow->close();
+            gui.mainWindow()->close();
         });
     };
     auto* gui = new GUI(std::move(context));
@@ -208,7 +208,7 @@ TEST(MainWindow, WorkerThatTouchesTheWindowAfterShutdownUnwinds) {
     std::atomic<bool> unwound{false};
     context.whenWindowReady = [&](GUI& gui) {
         gui.on_close();
-        gui.workers.start("late", [&gui, &unwound] {
+        gui.workerPool().start("late", [&gui, &unwound] {
             try {
                 gui.setProcessingText("too late");
             } catch (const ProgramClosing&) {
@@ -220,7 +220,7 @@ TEST(MainWindow, WorkerThatTouchesTheWindowAfterShutdownUnwinds) {
     auto* gui = new GUI(std::move(context));
     EXPECT_TRUE(workersEndWithin(*gui, 5s));
     EXPECT_TRUE(unwound);
-    EXPECT_EQ(gui->mainwindow->windowTitle(), "DRC-3 PDF");
+    EXPECT_EQ(gui->mainWindow()->windowTitle(), "DRC-3 PDF");
 }
 
 } // namespace

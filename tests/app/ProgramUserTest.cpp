@@ -240,8 +240,9 @@ TEST(ProgramAsUser, ADriverKilledMidRunStopsTheRunAndEndsItsBrowser) {
 // nothing half-written is left, and the documents saved before stay.
 TEST(ProgramAsUser, ADiskThatFillsUpMidDocumentStopsTheDrc03RunSayingSo) {
     nlohmann::json scenario = scenarioWith(
-        {{"popups", {{"coreTable", "absent"}, {"adhrtableV", false}, {"caNumpopupV", false}}},
-         {"documents", {{"DRC0300518866", {{"size", 6 << 20}}}}}});
+        {{"popups", {{"coreTable", "absent"}, {"adhrtableV", false}, {"caNumpopupV", false}}}});
+    // The second case's first document: larger than the disk.
+    scenario["drc03"]["cases"][1]["documents"][0]["size"] = 6 << 20;
     LocalPortalProcess portal(scenario);
     ProgramUnderX program(portal, "drc3," + kUser + "," + kPassword + ",2023-24,");
     const auto folder = program.dataFolder() / "DRC03_PDF";

@@ -254,7 +254,8 @@ TEST(FileLocations, ProfileFolderFallsBackToHomeOnLinux) {
               std::filesystem::path("/profiles/a/Torvane/DRC3_PDF"));
     EXPECT_EQ(locations->downloadFolder("gstr3b"),
               std::filesystem::path("/profiles/a/Torvane/GSTR3B_PDF"));
-    EXPECT_EQ(locations->drc03DocumentFolder(), std::filesystem::path("/profiles/a/Torvane/DRC03_PDF"));
+    EXPECT_EQ(locations->drc03DocumentFolder(),
+              std::filesystem::path("/profiles/a/Torvane/DRC03_PDF"));
 
     environment.set("USERPROFILE", std::nullopt);
     environment.set("HOME", std::nullopt);

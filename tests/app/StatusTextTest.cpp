@@ -1,6 +1,6 @@
 #include "app/DebugLog.h"
-#include "jobs/Fraction.h"
 #include "app/WindowLayout.h"
+#include "jobs/Fraction.h"
 
 #include <gtest/gtest.h>
 

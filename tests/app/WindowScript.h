@@ -24,10 +24,10 @@ using WindowScript = std::function<void(GUI&)>;
 // AppContext::whenWindowReady. A script stopped by a fatal failure closes the
 // window, so the program ends and the test can report it.
 inline void runInWindow(GUI& gui, WindowScript script) {
-    QTimer::singleShot(0, gui.Window, [&gui, script = std::move(script)] {
+    QTimer::singleShot(0, gui.rootWindow(), [&gui, script = std::move(script)] {
         script(gui);
         if (::testing::Test::HasFatalFailure() && !gui.closing())
-            gui.mainwindow->close();
+            gui.mainWindow()->close();
     });
 }
 
@@ -45,21 +45,21 @@ inline void runInWindow(GUI& gui, WindowScript script) {
         ADD_FAILURE() << "the program ended while waiting for " << what;
     } else {
         ADD_FAILURE() << "waited " << limit.count() << " ms in vain for " << what;
-        gui.mainwindow->close();
+        gui.mainWindow()->close();
     }
     return false;
 }
 
 // A widget of the window by its object name; null when there is none.
 template <class Widget> Widget* child(GUI& gui, const char* name) {
-    return gui.mainwindow ? gui.mainwindow->findChild<Widget*>(name) : nullptr;
+    return gui.mainWindow() ? gui.mainWindow()->findChild<Widget*>(name) : nullptr;
 }
 
 // Once the main loop has ended: whether every worker of the program ended
 // within `limit`.
 inline bool workersEndWithin(const GUI& gui, std::chrono::milliseconds limit) {
     return pollUntil(limit, std::chrono::milliseconds(10),
-                     [&gui] { return gui.workers.running() == 0; });
+                     [&gui] { return gui.workerPool().running() == 0; });
 }
 
 } // namespace corvath::testing

@@ -1,0 +1,111 @@
+#include "jobs/ClientSession.h"
+
+#include "browser/BrowserError.h"
+#include "browser/Session.h"
+#include "jobs/Dispatch.h"
+#include "portal/API.h"
+
+#include <iostream>
+
+namespace corvath::jobs {
+
+ClientSession::ClientSession(ClientLogin login, SessionParts parts)
+    : login_(std::move(login)), parts_(std::move(parts)) {}
+
+ClientSession::~ClientSession() {
+    close();
+}
+
+void ClientSession::openSignInPage() {
+    try {
+        adoptDriver(parts_.startBrowser(parts_.launch, launchGuard_));
+    } catch (const browser::LaunchCancelled&) {
+        throw Cancelled();
+    }
+    driver()->navigate(portal::PortalHosts::origin(parts_.hosts.services) + "/");
+    fillSignInForm(runContext(), login_.username, login_.password);
+}
+
+void ClientSession::adoptDriver(std::shared_ptr<browser::Session> session) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!closed_) {
+            driver_ = std::move(session);
+            return;
+        }
+    }
+    // The close came while the browser was starting: nobody else will quit it.
+    session->quit();
+    throw Cancelled();
+}
+
+SignInOutcome ClientSession::submitCaptcha(const std::string& answer, CaptchaView& view) {
+    const RunContext context = runContext();
+    const CaptchaSubmission submission{answer, login_.password, parts_.hosts.services};
+    const SignInOutcome outcome = jobs::submitCaptcha(context, submission, view);
+    if (outcome != SignInOutcome::SignedIn)
+        return outcome;
+    enterPortal(context, view, [this](const nlohmann::json& cookies) {
+        auto client = std::make_shared<portal::API>(cookies, parts_.hosts,
+                                                    parts_.folders.drc03Documents, parts_.apiLines);
+        std::lock_guard lock(mutex_);
+        api_ = client;
+        return client;
+    });
+    start_task();
+    return outcome;
+}
+
+void ClientSession::start_task() {
+    jobs::start_task(runContext());
+}
+
+RunContext ClientSession::runContext() const {
+    RunContext context;
+    context.driver = driver();
+    context.api = api();
+    context.request = login_.request;
+    context.folders = parts_.folders;
+    context.status = parts_.status;
+    context.cancel = &cancel_;
+    context.startWorker = parts_.startWorker;
+    context.downloadWaitInSeconds = parts_.downloadWaitInSeconds;
+    return context;
+}
+
+void ClientSession::close() {
+    std::shared_ptr<browser::Session> session;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_)
+            return;
+        closed_ = true;
+        session = driver_;
+    }
+    cancel_.cancel();
+    launchGuard_.cancel();
+    if (!session)
+        return;
+    try {
+        session->quit();
+    } catch (const std::exception& failure) {
+        std::cerr << "quitting the browser failed: " << failure.what() << std::endl;
+    }
+}
+
+bool ClientSession::closed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
+std::shared_ptr<browser::Session> ClientSession::driver() const {
+    std::lock_guard lock(mutex_);
+    return driver_;
+}
+
+std::shared_ptr<portal::API> ClientSession::api() const {
+    std::lock_guard lock(mutex_);
+    return api_;
+}
+
+} // namespace corvath::jobs
