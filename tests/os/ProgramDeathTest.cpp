@@ -1,9 +1,11 @@
 // A process tree must not outlive the program that started it, however the
 // program ends: here the program is a forked copy of the test, killed with
 // SIGKILL at different moments of the tree's life, and with members that
-// hide their mark as Chrome's helpers do.
+// hide their mark as Chrome's helpers do. Nor may the files it announced for
+// removal on its death.
 
 #include "os/ChildProcess.h"
+#include "os/RemoveOnDeath.h"
 #include "tests/support/LiveProcesses.h"
 #include "tests/support/ProcessAlive.h"
 #include "tests/support/TempDir.h"
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 using corvath::os::ChildProcess;
+using corvath::os::RemoveOnDeath;
 using corvath::testing::liveProcessesWithEnvironment;
 using corvath::testing::namesIn;
 using corvath::testing::pollUntil;
@@ -217,3 +220,62 @@ TEST(ScratchFolderTest, GoesWithTheTreeWhenTheOwnerEndsIt) {
 
 } // namespace
 
+namespace {
+
+void touch(const std::filesystem::path& file) {
+    std::ofstream(file) << "part";
+}
+
+TEST(RemoveOnDeathTest, AnnouncedFilesGoWithAKilledProgramAndNoOthers) {
+    TempDir work("corvath-remove-on-death");
+    const auto& folder = work.path();
+    ForkedProgram program([&] {
+        RemoveOnDeath guard;
+        if (!guard.active())
+            ::_exit(3);
+        for (const char* name : {"a.part", "with blank.part", "relative.part", "withdrawn.part",
+                                 "renamed.part", "never.part"})
+            touch(folder / name);
+        guard.announce(folder / "a.part");
+        guard.announce(folder / "with blank.part");
+        // Made absolute when announced: the helper's folder is not ours.
+        std::filesystem::current_path(folder);
+        guard.announce("relative.part");
+        std::filesystem::current_path("/");
+        guard.announce(folder / "withdrawn.part");
+        guard.withdraw(folder / "withdrawn.part");
+        // A finished file: renamed into place, then withdrawn.
+        guard.announce(folder / "renamed.part");
+        std::filesystem::rename(folder / "renamed.part", folder / "renamed.pdf");
+        guard.withdraw(folder / "renamed.part");
+        touch(folder / "ready");
+        for (;;)
+            ::pause();
+    });
+    ASSERT_TRUE(pollUntil(10s, 10ms, [&] { return std::filesystem::exists(folder / "ready"); }))
+        << "the program did not get ready";
+
+    program.kill();
+
+    const std::vector<std::string> kept{"never.part", "ready", "renamed.pdf", "withdrawn.part"};
+    EXPECT_TRUE(pollUntil(5s, 10ms, [&] { return namesIn(folder) == kept; }))
+        << ::testing::PrintToString(namesIn(folder));
+}
+
+TEST(RemoveOnDeathTest, EndingTheOwnerRemovesWhatIsStillAnnounced) {
+    TempDir work("corvath-remove-on-death");
+    const auto& folder = work.path();
+    touch(folder / "left.part");
+    touch(folder / "done.part");
+    {
+        RemoveOnDeath guard;
+        EXPECT_TRUE(guard.active());
+        guard.announce(folder / "left.part");
+        guard.announce(folder / "done.part");
+        guard.withdraw(folder / "done.part");
+        EXPECT_TRUE(std::filesystem::exists(folder / "left.part")) << "removed while announced";
+    }
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"done.part"});
+}
+
+} // namespace
