@@ -23,8 +23,8 @@ class ProcessStartError : public std::runtime_error {
 // Move-only owner: destroying it ends the whole tree. On Windows the tree is a
 // Job Object that kills its members when closed, so the tree cannot outlive
 // this program. On POSIX every member carries a mark in its environment, and
-// a watchdog process ends the marked processes as soon as this program is
-// gone, however it ended (see ChildProcess_posix.cpp).
+// a watchdog process ends the marked processes and everything below them as
+// soon as this program is gone, however it ended (see ChildProcess_posix.cpp).
 class ChildProcess {
   public:
     struct Options {

@@ -32,11 +32,12 @@ extern char** environ;
 //
 // Ending the tree: take a snapshot of every descendant by parent chain, send
 // SIGKILL to the group and to that snapshot, reap the child, then let the
-// watchdog (TreeWatchdog_posix.h) kill whatever still carries the mark and
-// remove the scratch folder. The watchdog does the same on its own when this
-// program dies, so nothing of the tree outlives the program. SIGKILL rather
-// than SIGTERM: the browser has already been asked to close through WebDriver
-// when this runs, and what is left must not be able to linger.
+// watchdog (TreeWatchdog_posix.h) end whatever still carries the mark, is in
+// the group, or lives below a process that does or is, and remove the
+// scratch folder once all of them have gone. The watchdog does the same on its own when this
+// program dies, so nothing of the tree outlives the program. SIGKILL rather than SIGTERM: the
+// browser has already been asked to close through WebDriver when this runs, and what is left must
+// not be able to linger.
 
 namespace corvath::os {
 
@@ -243,6 +244,7 @@ ChildProcess ChildProcess::spawn(const std::filesystem::path& executable,
         throw ProcessStartError("cannot start " + printablePath(executable) + ": " +
                                 std::strerror(error));
 
+    watchdog->watchGroup(pid);
     auto state = std::make_shared<State>();
     state->pid = pid;
     state->watchdog = std::move(watchdog);

@@ -1,10 +1,21 @@
 #include "portal/FilesInFlight.h"
 
+#include "os/RemoveOnDeath.h"
 #include "portal/DocumentErrors.h"
 
 #include <system_error>
 
 namespace corvath::portal {
+
+FilesInFlight::FilesInFlight() = default;
+FilesInFlight::~FilesInFlight() = default;
+
+os::RemoveOnDeath& FilesInFlight::removeOnDeath() {
+    if (!removeOnDeath_) {
+        removeOnDeath_ = std::make_unique<os::RemoveOnDeath>();
+    }
+    return *removeOnDeath_;
+}
 
 void FilesInFlight::throwIfStopped() const {
     if (stopped_.load(std::memory_order_acquire)) {
@@ -15,19 +26,29 @@ void FilesInFlight::throwIfStopped() const {
 void FilesInFlight::create(const std::function<std::filesystem::path()>& make) {
     std::lock_guard lock(mutex_);
     throwIfStopped();
-    paths_.insert(make());
+    auto& guard = removeOnDeath();
+    // Announced once it exists: before, its name may still be another's.
+    const auto path = make();
+    guard.announce(path);
+    paths_.insert(path);
 }
 
 void FilesInFlight::finish(const std::filesystem::path& path, const std::function<void()>& done) {
     std::lock_guard lock(mutex_);
     throwIfStopped();
     done();
-    paths_.erase(path);
+    withdraw(path);
 }
 
 void FilesInFlight::forget(const std::filesystem::path& path) noexcept {
     std::lock_guard lock(mutex_);
-    paths_.erase(path);
+    withdraw(path);
+}
+
+void FilesInFlight::withdraw(const std::filesystem::path& path) noexcept {
+    if (paths_.erase(path) > 0 && removeOnDeath_) {
+        removeOnDeath_->withdraw(path);
+    }
 }
 
 void FilesInFlight::removeAll() noexcept {
@@ -36,6 +57,9 @@ void FilesInFlight::removeAll() noexcept {
     for (const auto& path : paths_) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
+        if (removeOnDeath_) {
+            removeOnDeath_->withdraw(path);
+        }
     }
     paths_.clear();
 }

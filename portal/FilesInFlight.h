@@ -3,20 +3,33 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
+
+namespace corvath::os {
+class RemoveOnDeath;
+}
 
 namespace corvath::portal {
 
 // The temporary files a download is writing right now, so that the shutdown
 // can remove them: the program ends without unwinding, and a temporary file
-// that its owner never got to remove would stay behind for good.
+// that its owner never got to remove would stay behind for good. Each is also
+// announced to os::RemoveOnDeath, so a program that dies without any shutdown
+// (killed, crashed) leaves none behind either, where the OS allows (POSIX);
+// elsewhere the next run's DocumentFile::removeLeftovers finds them.
 //
 // Thread-safe. create() and finish() run their file operation under the same
 // lock as removeAll(), so every temporary file is either removed by
 // removeAll() or never comes into being; after removeAll() no new one does.
 class FilesInFlight {
   public:
+    FilesInFlight();
+    ~FilesInFlight();
+    FilesInFlight(const FilesInFlight&) = delete;
+    FilesInFlight& operator=(const FilesInFlight&) = delete;
+
     // Runs `make`, which creates a file and answers its path, and records
     // that path. Throws WritingStopped once removeAll() has run.
     void create(const std::function<std::filesystem::path()>& make);
@@ -33,8 +46,13 @@ class FilesInFlight {
 
   private:
     void throwIfStopped() const;
+    // Caller holds the mutex.
+    void withdraw(const std::filesystem::path& path) noexcept;
+    // Started with the first file: most clients never write one.
+    os::RemoveOnDeath& removeOnDeath();
 
     mutable std::mutex mutex_;
+    std::unique_ptr<os::RemoveOnDeath> removeOnDeath_;
     std::set<std::filesystem::path> paths_;
     std::atomic<bool> stopped_{false};
 };

@@ -1,9 +1,14 @@
 // The program killed outright (SIGKILL: no handler, no on_close) at several
 // moments of the browser's start: within 2 s nothing it started may still
 // run, and nothing of its browser may be left in the temporary folder.
+// Whether Chrome's helpers are still writing into the profile at the moment
+// of the kill is a matter of luck, so the moments that matter most are also
+// repeated, and every process the program started is found by parent chain
+// too: Chrome's helpers hide the environment that the mark is read from.
 
 #include "OfflineProgram.h"
 #include "TempFolder.h"
+#include "tests/support/AdoptedDescendants.h"
 #include "tests/support/ProcessMarker.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,17 +74,60 @@ bool browserAmong(const std::vector<int>& marked) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, ProgramKillTest,
-    ::testing::Values(
-        Moment{"DriverStarting", [](const auto& marked) { return driverAmong(marked); }},
-        Moment{"BrowserStarting",
-               [](const auto& marked) { return driverAmong(marked) && browserAmong(marked); }},
-        Moment{"BrowserRunning",
-               [](const auto& marked) {
-                   // Program, watchdog, driver, Chrome and its helpers.
-                   return driverAmong(marked) && browserAmong(marked) && marked.size() >= 6;
-               }}),
-    [](const auto& instance) { return std::string(instance.param.name); });
+const Moment driverStarting{"DriverStarting",
+                            [](const auto& marked) { return driverAmong(marked); }};
+const Moment browserStarting{"BrowserStarting", [](const auto& marked) {
+                                 return driverAmong(marked) && browserAmong(marked);
+                             }};
+const Moment browserRunning{"BrowserRunning", [](const auto& marked) {
+                                // Program, watchdog, driver, Chrome and its helpers.
+                                return driverAmong(marked) && browserAmong(marked) &&
+                                       marked.size() >= 6;
+                            }};
+
+INSTANTIATE_TEST_SUITE_P(Moments, ProgramKillTest,
+                         ::testing::Values(driverStarting, browserStarting, browserRunning),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+
+class RepeatedProgramKillTest : public ::testing::TestWithParam<Moment> {};
+
+TEST_P(RepeatedProgramKillTest, LeavesNoProcessAndNoBrowserFolderAnyTime) {
+    constexpr int kills = 4;
+    for (int kill = 1; kill <= kills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill) + " of " + std::to_string(kills));
+        TempFolder profile;
+        TempDir temporary("cvk");
+        TempDir runtime("corvath-runtime");
+        ProcessMarker marker;
+        AdoptedDescendants descendants;
+        auto options = offlineProgramOptions(profile, "/dev/null");
+        options.environment.set("TMPDIR", temporary.path().string())
+            .set("XDG_RUNTIME_DIR", runtime.path().string());
+        {
+            SpawnedProcess program({CORVATH_EXECUTABLE}, options);
+            ASSERT_TRUE(pollUntil(60s, 20ms, [&] { return GetParam().reached(marker.marked()); }))
+                << "the program did not reach the moment " << GetParam().name;
+            program.signal(SIGKILL);
+            program.waitForExit(10s);
+        }
+        // The watchdog itself is below the program too: it has to have
+        // finished as well.
+        std::map<int, std::string> left;
+        EXPECT_TRUE(pollUntil(10s, 20ms,
+                              [&] {
+                                  left = descendants.live();
+                                  return left.empty();
+                              }))
+            << "still running 10 s after the program died: " << ::testing::PrintToString(left);
+        EXPECT_TRUE(marker.marked().empty());
+        EXPECT_TRUE(namesIn(temporary.path()).empty())
+            << "left in the temporary folder: "
+            << ::testing::PrintToString(namesIn(temporary.path()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, RepeatedProgramKillTest,
+                         ::testing::Values(browserStarting, browserRunning),
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace

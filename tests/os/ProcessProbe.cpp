@@ -6,6 +6,15 @@
 //   probe family FILE        starts "probe sleep FILE.2", writes its own
 //                            process id to FILE.1, then sleeps
 //   probe sleep FILE         writes its own process id to FILE, then sleeps
+// On Linux also, imitating Chrome's helpers (which write their process title
+// over their environment, and write into their profile):
+//   probe hidden-family FILE FOLDER
+//                            starts "probe hidden FILE.2 FOLDER", then as below
+//                            with FILE.1
+//   probe hidden FILE FOLDER moves to a process group of its own, writes
+//                            over its own environment, writes its process id
+//                            to FILE, then keeps writing small files into
+//                            FOLDER/profile (making it anew when it has gone)
 
 #include <chrono>
 #include <fstream>
@@ -21,6 +30,8 @@
 #include <shellapi.h>
 #else
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <spawn.h>
 #include <unistd.h>
 extern char** environ;
@@ -80,17 +91,37 @@ long ownId() {
     return static_cast<long>(::getpid());
 }
 
-bool startSleeper(const std::string& file) {
+bool startCopy(std::vector<std::string> arguments) {
     char self[4096];
     const auto n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
         return false;
     self[n] = '\0';
-    std::string mode = "sleep";
-    std::string target = file;
-    char* argv[] = {self, mode.data(), target.data(), nullptr};
+    std::vector<char*> argv{self};
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    return ::posix_spawn(&pid, self, nullptr, nullptr, argv, environ) == 0;
+    return ::posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) == 0;
+}
+
+bool startSleeper(const std::string& file) {
+    return startCopy({"sleep", file});
+}
+
+void hideEnvironment() {
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        std::memset(*entry, '-', std::strlen(*entry));
+}
+
+[[noreturn]] void keepWriting(const std::string& folder) {
+    const auto profile = std::filesystem::path(folder) / "profile";
+    for (long n = 0;; ++n) {
+        std::error_code ignored;
+        std::filesystem::create_directories(profile, ignored);
+        std::ofstream(profile / (std::to_string(::getpid()) + "-" + std::to_string(n % 8))) << n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 #endif
 
@@ -141,5 +172,17 @@ int main(int argc, char** argv) {
         writeLines(file, {std::to_string(ownId())});
         sleepForever();
     }
+#ifndef _WIN32
+    if ((mode == "hidden-family" || mode == "hidden") && args.size() == 4) {
+        const std::string& folder = args[3];
+        if (mode == "hidden-family" && !startCopy({"hidden", file + ".2", folder}))
+            return 3;
+        if (mode == "hidden")
+            ::setpgid(0, 0);
+        hideEnvironment();
+        writeLines(mode == "hidden-family" ? file + ".1" : file, {std::to_string(ownId())});
+        keepWriting(folder);
+    }
+#endif
     return 2;
 }
