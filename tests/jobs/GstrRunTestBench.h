@@ -98,12 +98,15 @@ inline std::set<std::string> filesIn(const std::filesystem::path& folder) {
 }
 
 // What the run reported, one event a line, for a failure message.
-inline std::string eventsText(const JobTestBench& bench) {
+inline std::string eventsText(const RecordingStatus& status) {
     std::string text = "\nevents:\n";
-    for (const auto& event : bench.status.events()) {
+    for (const auto& event : status.events()) {
         text += "  " + event + "\n";
     }
     return text;
+}
+inline std::string eventsText(const JobTestBench& bench) {
+    return eventsText(bench.status);
 }
 
 inline int countOf(const std::vector<std::string>& events, const std::string& event) {
