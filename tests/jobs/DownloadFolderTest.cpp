@@ -1,9 +1,7 @@
 // What the runs make of their download folder without a browser: which files
-// count as arrived, which are a dead browser's remains, and whether the
-// folder can take files at all.
+// are a dead browser's remains, and whether the folder can take files at all.
 #include "jobs/BrowserLeftovers.h"
 #include "jobs/FolderCheck.h"
-#include "jobs/Periods.h"
 #include "tests/support/RecordingStatus.h"
 #include "tests/support/SmallMount.h"
 #include "tests/support/TempDir.h"
@@ -36,58 +34,34 @@ std::set<std::string> namesIn(const std::filesystem::path& folder) {
 struct FolderState {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files; // name, bytes
-    bool januaryFound;
     std::set<std::string> leftAfterClearing;
 };
 
-// Chromium reserves the final name empty and renames "<name>.crdownload" over
-// it when the last byte is in: bytes under the final name are a whole file.
-TEST(DownloadFolder, OnlyAFinalNameWithBytesCountsAndOnlyADeadDownloadsRemainsAreCleared) {
+// A dead browser's remains are its temporaries and the empty final names
+// they had reserved; whatever else is there is the user's and stays.
+TEST(DownloadFolder, OnlyADeadDownloadsRemainsAreCleared) {
     const std::string pdf = "%PDF-1.4 whole";
     const std::vector<FolderState> states = {
-        {"an empty final name alone", {{kJanuary, ""}}, false, {kJanuary}},
+        {"an empty final name alone", {{kJanuary, ""}}, {kJanuary}},
         {"an empty final name reserved by a download",
          {{kJanuary, ""}, {kJanuary + ".crdownload", "%PDF-1.4 half"}},
-         false,
          {}},
         {"a whole file beside a later copy in flight",
          {{kJanuary, pdf}, {kJanuary + ".crdownload", "%PDF"}},
-         true,
          {kJanuary}},
-        {"a whole file alone", {{kJanuary, pdf}}, true, {kJanuary}},
-        {"an unnamed temporary and another month's whole file",
+        {"an unnamed temporary, another month's whole file and a note",
          {{"Unconfirmed 418.crdownload", "%PDF"}, {kFebruary, pdf}, {"notes.txt", ""}},
-         false,
          {kFebruary, "notes.txt"}},
     };
     for (const auto& state : states) {
-        TempDir home;
-        RecordingStatus status;
-        jobs::RunContext context;
-        context.request.financial_year = "2023-24";
-        context.folders.dataFolder = home.path();
-        context.status = &status;
-        const auto folder = context.folders.downloadFolder("GSTR3B");
-        std::filesystem::create_directories(folder);
+        TempDir folder;
         for (const auto& [name, bytes] : state.files)
-            plant(folder / name, bytes);
-
-        EXPECT_EQ(jobs::findFile(context, "GSTR3B", kGstin, "January"), state.januaryFound)
+            plant(folder.path() / name, bytes);
+        const auto removed = jobs::clearDeadDownloads(folder.path());
+        EXPECT_EQ(namesIn(folder.path()), state.leftAfterClearing) << state.what;
+        EXPECT_EQ(removed.size(), state.files.size() - state.leftAfterClearing.size())
             << state.what;
-        jobs::clearDeadDownloads(folder);
-        EXPECT_EQ(namesIn(folder), state.leftAfterClearing) << state.what;
     }
-}
-
-TEST(DownloadFolder, AFolderWithAFinalNameThatIsAFolderNeverCountsIt) {
-    TempDir home;
-    RecordingStatus status;
-    jobs::RunContext context;
-    context.request.financial_year = "2023-24";
-    context.folders.dataFolder = home.path();
-    context.status = &status;
-    std::filesystem::create_directories(context.folders.downloadFolder("GSTR3B") / kJanuary);
-    EXPECT_FALSE(jobs::findFile(context, "GSTR3B", kGstin, "January"));
 }
 
 TEST(FolderCheck, AWritableFolderOrOneStillToBeMadeHasNoProblemAndKeepsNoTrace) {

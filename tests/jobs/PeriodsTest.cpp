@@ -130,7 +130,11 @@ class FileCheckTest : public ::testing::Test {
     jobs::RunContext context;
 };
 
-TEST_F(FileCheckTest, ExpectedFileCountsOnlyWhenNothingOfItIsInFlight) {
+// Chromium reserves the final name with an empty file and renames its
+// ".crdownload" over it once the last byte is in: bytes under the final name
+// are a whole download, whatever copy is in flight beside it, and an empty
+// final name never counts.
+TEST_F(FileCheckTest, ExpectedFileCountsOnlyWhenItHoldsBytes) {
     struct Case {
         std::string name;
         std::vector<std::pair<std::string, std::string>> files; // path, content
@@ -153,7 +157,7 @@ TEST_F(FileCheckTest, ExpectedFileCountsOnlyWhenNothingOfItIsInFlight) {
          "GSTR3B",
          "January",
          false,
-         true},
+         false},
         {"another month only",
          {{"GSTR3B_PDF/GSTR3B_27AAAAA0000A1Z5_022024.pdf", pdf}},
          "GSTR3B",
@@ -191,13 +195,13 @@ TEST_F(FileCheckTest, ExpectedFileCountsOnlyWhenNothingOfItIsInFlight) {
          "January",
          false,
          false},
-        {"bytes beside its own partial file",
+        {"bytes beside a later copy's partial file",
          {{"GSTR3B_PDF/GSTR3B_27AAAAA0000A1Z5_012024.pdf", pdf},
           {"GSTR3B_PDF/GSTR3B_27AAAAA0000A1Z5_012024.pdf.crdownload", "%PDF"}},
          "GSTR3B",
          "January",
          false,
-         false},
+         true},
         {"placeholder while the download still has no name",
          {{"GSTR3B_PDF/GSTR3B_27AAAAA0000A1Z5_012024.pdf", ""},
           {"GSTR3B_PDF/Unconfirmed 123456.crdownload", "%PDF"}},
