@@ -4,7 +4,7 @@
 #include "browser/Locator.h"
 #include "browser/Session.h"
 #include "jobs/DropDownChoice.h"
-#include "jobs/RunStopped.h"
+#include "jobs/RetryLoop.h"
 #include "os/AsciiText.h"
 
 #include <array>
@@ -65,47 +65,27 @@ browser::Element find(const RunContext& context, const std::string& xpath) {
 
 void getReturnDashboard(const RunContext& context, bool isModule) {
     const std::string& xpath = isModule ? kBreadcrumbLink : kDashboardButton;
-    for (;;) {
-        try {
-            find(context, xpath).click();
-            return;
-        } catch (const std::exception& failure) {
-            stopIfCannotGoOn(context);
-            context.status->print(std::string("case 2: ") + failure.what());
-            context.pause(1);
-        }
-    }
+    retryUntilDone(context, [&] { find(context, xpath).click(); },
+                   {retryOn<std::exception>(printFailure("case 2: "), pauseFor(1))});
 }
 
 void getAnnualReturnDashboard(const RunContext& context) {
-    for (;;) {
-        try {
-            for (auto& span : context.driver->findElements(Locator::tagName("span"))) {
-                if (span.attribute("title") == "Annual Return") {
-                    span.click();
-                    break;
-                }
-            }
-            break;
-        } catch (const std::exception& failure) {
-            stopIfCannotGoOn(context);
-            context.status->print(std::string("case 3: ") + failure.what());
-            context.pause(1);
-        }
-    }
+    retryUntilDone(context,
+                   [&] {
+                       for (auto& span : context.driver->findElements(Locator::tagName("span"))) {
+                           if (span.attribute("title") == "Annual Return") {
+                               span.click();
+                               break;
+                           }
+                       }
+                   },
+                   {retryOn<std::exception>(printFailure("case 3: "), pauseFor(1))});
     // Paced by the implicit wait alone: a missing button costs one find.
-    for (;;) {
-        try {
-            find(context, kAnnualSearchButton).click();
-            return;
-        } catch (const browser::ClickInterceptedError&) {
-            stopIfCannotGoOn(context);
-            context.pause(1);
-        } catch (const std::exception& failure) {
-            stopIfCannotGoOn(context);
-            context.status->print(failure.what());
-        }
-    }
+    retryUntilDone(context, [&] { find(context, kAnnualSearchButton).click(); },
+                   {
+                       retryOn<browser::ClickInterceptedError>(pauseFor(1)),
+                       retryOn<std::exception>(printFailure()),
+                   });
 }
 
 bool checkQuarterExist(const RunContext& context) {
@@ -115,34 +95,26 @@ bool checkQuarterExist(const RunContext& context) {
 void selectFinancialYear(const RunContext& context) {
     const std::string wanted = os::asciiLower(context.request.financial_year.value_or(""));
     std::string xpath = kFirstPlaceYear;
-    for (;;) {
-        try {
-            auto select = find(context, xpath);
-            // An empty year must not match an option that shows nothing.
-            const auto value =
-                wanted.empty() ? std::nullopt : valueShowing(readOptions(select), wanted);
-            if (!value)
-                throw YearNotOffered();
-            chooseValue(select, *value);
-            return;
-        } catch (const browser::NoSuchElementError&) {
-            stopIfCannotGoOn(context);
-            // The failed find has already waited; look in the form straight away.
-            xpath = kFormYear;
-        } catch (const browser::NoSuchOption&) {
-            // The option went between reading and choosing: taken, as ever, for
-            // the drop-down being elsewhere.
-            stopIfCannotGoOn(context);
-            xpath = kFormYear;
-        } catch (const browser::ClickInterceptedError&) {
-            stopIfCannotGoOn(context);
-            context.pause(1);
-        } catch (const std::exception& failure) {
-            stopIfCannotGoOn(context);
-            context.status->print(failure.what());
-            context.pause(1);
-        }
-    }
+    retryUntilDone(context,
+                   [&] {
+                       auto select = find(context, xpath);
+                       // An empty year must not match an option that shows nothing.
+                       const auto value = wanted.empty()
+                                              ? std::nullopt
+                                              : valueShowing(readOptions(select), wanted);
+                       if (!value)
+                           throw YearNotOffered();
+                       chooseValue(select, *value);
+                   },
+                   {
+                       // The failed find has already waited: look in the form straight
+                       // away. An option that went between reading and choosing is
+                       // taken, as ever, for the drop-down being elsewhere.
+                       retryOn<browser::NoSuchElementError, browser::NoSuchOption>(
+                           also([&] { xpath = kFormYear; })),
+                       retryOn<browser::ClickInterceptedError>(pauseFor(1)),
+                       retryOn<std::exception>(printFailure(), pauseFor(1)),
+                   });
 }
 
 void selectQuarter(const RunContext& context, const std::string& /*userType*/,
@@ -150,90 +122,67 @@ void selectQuarter(const RunContext& context, const std::string& /*userType*/,
     if (!checkQuarterExist(context))
         return;
     const std::string month = os::asciiLower(period);
-    for (;;) {
-        try {
-            auto select = find(context, kQuarter);
-            const auto options = readOptions(select);
-            for (const auto& row : kQuarters) {
-                for (const auto& candidate : row.months) {
-                    if (os::asciiLower(candidate) != month)
-                        continue;
-                    if (const auto value = valueShowing(options, row.label)) {
-                        chooseValue(select, *value);
-                        return;
-                    }
-                }
-            }
-            // The month's quarter is not offered: the run stops here, quietly.
-            throw RunEnded();
-        } catch (const browser::NoSuchElementError&) {
-            stopIfCannotGoOn(context);
-            return;
-        } catch (const browser::NoSuchOption&) {
-            stopIfCannotGoOn(context);
-            return;
-        } catch (const browser::ClickInterceptedError&) {
-            stopIfCannotGoOn(context);
-            context.pause(1);
-        } catch (const std::exception&) {
-            // Ends the run; after the window closed it ends it quietly.
-            stopIfCannotGoOn(context);
-            throw;
-        }
-    }
+    retryUntilDone(context,
+                   [&] {
+                       auto select = find(context, kQuarter);
+                       const auto options = readOptions(select);
+                       for (const auto& row : kQuarters) {
+                           for (const auto& candidate : row.months) {
+                               if (os::asciiLower(candidate) != month)
+                                   continue;
+                               if (const auto value = valueShowing(options, row.label)) {
+                                   chooseValue(select, *value);
+                                   return;
+                               }
+                           }
+                       }
+                       // The month's quarter is not offered: the run stops here, quietly.
+                       throw RunEnded();
+                   },
+                   {
+                       endStepOn<browser::NoSuchElementError, browser::NoSuchOption>(),
+                       retryOn<browser::ClickInterceptedError>(pauseFor(1)),
+                       // Ends the run; after the window closed it ends it quietly.
+                       rethrowOn<std::exception>(),
+                   });
 }
 
 void selectPeriod(const RunContext& context, const std::string& /*userType*/,
                   const std::string& month) {
     const bool withQuarter = checkQuarterExist(context);
-    try {
-        auto select = find(context, withQuarter ? kPeriodWithQuarter : kPeriodWithoutQuarter);
-        if (const auto value = valueShowing(readOptions(select), month))
-            chooseValue(select, *value);
-    } catch (const browser::NoSuchElementError&) {
-        stopIfCannotGoOn(context);
-    } catch (const browser::NoSuchOption&) {
-        stopIfCannotGoOn(context);
-    } catch (const browser::ClickInterceptedError&) {
-        stopIfCannotGoOn(context);
-        context.pause(1);
-    } catch (const std::exception& failure) {
-        stopIfCannotGoOn(context);
-        context.status->print(failure.what());
-    }
+    tryOnce(context,
+            [&] {
+                auto select =
+                    find(context, withQuarter ? kPeriodWithQuarter : kPeriodWithoutQuarter);
+                if (const auto value = valueShowing(readOptions(select), month))
+                    chooseValue(select, *value);
+            },
+            {
+                endStepOn<browser::NoSuchElementError, browser::NoSuchOption>(),
+                endStepOn<browser::ClickInterceptedError>(pauseFor(1)),
+                endStepOn<std::exception>(printFailure()),
+            });
 }
 
 void selectFileReturn(const RunContext& context, const std::string& userType,
                       const std::string& period) {
-    try {
-        context.driver->waitForXPath(kSearchWithQuarter, std::chrono::seconds(5));
-    } catch (const browser::WaitDeadlineExpired&) {
-        stopIfCannotGoOn(context);
-        context.status->print("Page not loaded yet");
-    } catch (const browser::TimeoutError&) {
-        // The driver gave up on the page itself: not loaded either.
-        stopIfCannotGoOn(context);
-        context.status->print("Page not loaded yet");
-    } catch (const std::exception&) {
-        stopIfCannotGoOn(context);
-        throw;
-    }
+    tryOnce(context,
+            [&] { context.driver->waitForXPath(kSearchWithQuarter, std::chrono::seconds(5)); },
+            {
+                // Our own deadline, or the driver giving up on the page itself:
+                // not loaded either way.
+                endStepOn<browser::WaitDeadlineExpired, browser::TimeoutError>(
+                    printText("Page not loaded yet")),
+                rethrowOn<std::exception>(),
+            });
     selectFinancialYear(context);
     selectQuarter(context, userType, period);
     selectPeriod(context, userType, period);
 
     const std::string& search =
         checkQuarterExist(context) ? kSearchWithQuarter : kSearchWithoutQuarter;
-    for (;;) {
-        try {
-            find(context, search).click();
-            return;
-        } catch (const std::exception& failure) {
-            stopIfCannotGoOn(context);
-            context.status->print(failure.what());
-            context.pause(1);
-        }
-    }
+    retryUntilDone(context, [&] { find(context, search).click(); },
+                   {retryOn<std::exception>(printFailure(), pauseFor(1))});
 }
 
 } // namespace corvath::jobs

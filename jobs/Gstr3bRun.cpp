@@ -2,23 +2,16 @@
 
 #include "browser/BrowserError.h"
 #include "browser/Session.h"
-#include "jobs/Dashboards.h"
-#include "jobs/FilePoll.h"
-#include "jobs/FolderCheck.h"
-#include "jobs/GstrRunStart.h"
-#include "jobs/PendingMonths.h"
+#include "jobs/GstrRun.h"
 #include "jobs/Periods.h"
+#include "jobs/RetryLoop.h"
 #include "jobs/RoleStatusScan.h"
-#include "jobs/RunStopped.h"
-#include "portal/API.h"
 
 namespace corvath::jobs {
 
 namespace {
 
 using browser::Locator;
-
-const std::string kRunningText = "Downloading GSTR-3B Filed PDFs..";
 
 const std::string kStatusTableButton =
     R"(//*[@id="statustable"]/div/div/div/div/div[2]/div/div[2]/button)";
@@ -28,132 +21,91 @@ const std::string kGstr3bTile = "x.return_ty == 'GSTR3B'";
 // result page without a tile to click leaves nothing sensible to do for this
 // or any later month: the run stops and leaves everything on screen.
 void openGstr3bTile(const RunContext& context) {
-    while (true) {
-        try {
-            auto tiles = context.driver->findElements(Locator::className("hd"));
-            const auto shows = browser::Element::attributeOfEach(tiles, "data-ng-if");
-            for (std::size_t i = 0; i < tiles.size(); ++i) {
-                if (shows[i] == kGstr3bTile) {
-                    tiles[i].click();
-                    return;
-                }
-            }
-        } catch (const browser::NoSuchElementError&) {
-            stopIfCannotGoOn(context);
-        } catch (const browser::NotInteractableError&) {
-            stopIfCannotGoOn(context);
-        } catch (const browser::ClickInterceptedError&) {
-            stopIfCannotGoOn(context);
-            context.pause(1);
-            continue;
-        }
-        context.status->debug("element not found");
-        throw RunEnded{};
-    }
+    bool clicked = false;
+    retryUntilDone(context,
+                   [&] {
+                       auto tiles = context.driver->findElements(Locator::className("hd"));
+                       const auto shows = browser::Element::attributeOfEach(tiles, "data-ng-if");
+                       for (std::size_t i = 0; i < tiles.size(); ++i) {
+                           if (shows[i] == kGstr3bTile) {
+                               tiles[i].click();
+                               clicked = true;
+                               return;
+                           }
+                       }
+                   },
+                   {
+                       endStepOn<browser::NoSuchElementError, browser::NotInteractableError>(),
+                       retryOn<browser::ClickInterceptedError>(pauseFor(1)),
+                   });
+    if (clicked)
+        return;
+    context.status->debug("element not found");
+    throw RunEnded{};
 }
 
 bool isDownloadButton(const std::optional<std::string>& click) {
     return click == "downloadPrePdf()" || click == "downloadPdf()";
 }
 
-// The button is pressed twice, whatever came of the first press; a press
-// that failed because the status-table pop-up was in the way clears the
-// pop-up before the next one.
-void downloadGstr3b(const RunContext& context, const std::string& month) {
-    auto& status = *context.status;
-    while (true) {
-        context.pause(2);
-        try {
-            auto buttons = context.driver->findElements(Locator::tagName("button"));
-            const auto clicks = browser::Element::attributeOfEach(buttons, "data-ng-click");
-            for (std::size_t i = 0; i < buttons.size(); ++i) {
-                if (!isDownloadButton(clicks[i])) {
-                    continue;
-                }
-                auto& button = buttons[i];
-                context.pause(1);
-                try {
-                    button.click();
-                } catch (const std::exception& failure) {
-                    stopIfCannotGoOn(context);
-                    status.print(std::string("1332 ") + failure.what());
-                    checkForSummaryPopup(context);
-                }
-                try {
-                    button.click();
-                } catch (const std::exception& failure) {
-                    stopIfCannotGoOn(context);
-                    status.print(std::string("1337 ") + failure.what());
-                    checkForSummaryPopup(context);
-                }
-                status.print("clicked on download");
-                context.pause(context.downloadWaitInSeconds);
-                break;
-            }
-            status.debug("downloading PDF for " + month);
-            return;
-        } catch (const browser::StaleElementError&) {
-            stopIfCannotGoOn(context);
-            context.pause(1);
-            checkForSummaryPopup(context);
-        } catch (const std::exception& failure) {
-            stopIfCannotGoOn(context);
-            status.print(std::string("1342: ") + failure.what());
-            context.pause(1);
-        }
-    }
+// A press that failed because the status-table pop-up was in the way clears
+// the pop-up before the next one.
+void pressClearingSummaryPopup(const RunContext& context, browser::Element& button,
+                               const std::string& label) {
+    tryOnce(context, [&] { button.click(); },
+            {endStepOn<std::exception>(printFailure(label),
+                                       also([&] { checkForSummaryPopup(context); }))});
 }
 
-void workOnMonth(const RunContext& context, PendingMonths& toBeFiled,
-                 const nlohmann::ordered_json& profile) {
+// The button is pressed twice, whatever came of the first press.
+void downloadGstr3b(const RunContext& context, const std::string& month) {
     auto& status = *context.status;
-    const std::string month = toBeFiled.front();
-    const Fraction pointsAvailable = toBeFiled.pointsAvailable();
+    retryUntilDone(context,
+                   [&] {
+                       context.pause(2);
+                       auto buttons = context.driver->findElements(Locator::tagName("button"));
+                       const auto clicks =
+                           browser::Element::attributeOfEach(buttons, "data-ng-click");
+                       for (std::size_t i = 0; i < buttons.size(); ++i) {
+                           if (!isDownloadButton(clicks[i])) {
+                               continue;
+                           }
+                           auto& button = buttons[i];
+                           context.pause(1);
+                           pressClearingSummaryPopup(context, button, "1332 ");
+                           pressClearingSummaryPopup(context, button, "1337 ");
+                           status.print("clicked on download");
+                           context.pause(context.downloadWaitInSeconds);
+                           break;
+                       }
+                       status.debug("downloading PDF for " + month);
+                   },
+                   {
+                       retryOn<browser::StaleElementError>(
+                           pauseFor(1), also([&] { checkForSummaryPopup(context); })),
+                       retryOn<std::exception>(printFailure("1342: "), pauseFor(1)),
+                   });
+}
 
-    const auto users = openFrontMonth(context, toBeFiled);
-    if (!users)
-        return;
-    const Gstr3bStatus gstr3b = scanGstr3bRoleStatus(*users);
-    if (!gstr3b.found) {
-        status.debug("GSTR3B Not found for " + month + "!");
-        toBeFiled.removeFront();
-        status.addProgress(pointsAvailable);
-        return;
-    }
-    if (!gstr3b.fillStatus) {
-        toBeFiled.removeFront();
-        status.addProgress(pointsAvailable);
-        status.debug(month + " is not filed, skipping.");
-        return;
-    }
-
+void downloadGstr3bMonth(const RunContext& context, const std::string& month) {
     openGstr3bTile(context);
     downloadGstr3b(context, month);
-    const std::string gstin = gstinOf(profile);
-    const bool found = pollForFile(
-        context, [&] { return findFile(context, "GSTR3B", gstin, month); },
-        [&] {
-            status.addProgress(pointsAvailable);
-            toBeFiled.removeFront();
-        });
-    // A file that did not come may have had no room or no right to land.
-    if (!found)
-        waitUntilFolderCanTakeFiles(context, context.folders.downloadFolder("GSTR3B"),
-                                    kRunningText);
-    getReturnDashboard(context, true);
+}
+
+ReturnStatus readGstr3bRoleStatus(const nlohmann::ordered_json& users) {
+    const Gstr3bStatus gstr3b = scanGstr3bRoleStatus(users);
+    return {gstr3b.found, gstr3b.fillStatus};
 }
 
 } // namespace
 
 void checkForSummaryPopup(const RunContext& context) {
     std::optional<browser::Element> popup;
-    try {
-        popup = context.driver->findElement(Locator::xpath(kStatusTableButton));
-    } catch (const std::exception& failure) {
-        stopIfCannotGoOn(context);
-        context.status->print(failure.what());
+    const bool found = tryOnce(
+        context, [&] { popup = context.driver->findElement(Locator::xpath(kStatusTableButton)); },
+        {endStepOn<std::exception>(printFailure())});
+    if (!found)
         return;
-    }
     if (popup->isDisplayed()) {
         context.status->print("true");
         popup->findElement(Locator::xpath(kStatusTableButton)).click();
@@ -162,22 +114,16 @@ void checkForSummaryPopup(const RunContext& context) {
 }
 
 void startGSTR3B(const RunContext& context) {
-    context.status->processing(kRunningText);
-    context.status->debug("started gstr3b");
-    checkLoginMonth(context);
-    if (!yearHasBegun(context))
-        return;
-
-    const auto profile = context.api->getUserDetails();
-    prepareDownloadFolder(context, "GSTR3B", kRunningText);
-    PendingMonths toBeFiled(context.request, calendarMonths);
-    while (!toBeFiled.empty()) {
-        workOnMonth(context, toBeFiled, profile);
-    }
-
-    context.status->processing("Downloaded GSTR-3B Filed PDFs");
-    waitForDownloadsInFlight(context, context.folders.downloadFolder("GSTR3B"));
-    context.status->close();
+    runGstr(context, {
+                         .returnType = "GSTR3B",
+                         .runningText = "Downloading GSTR-3B Filed PDFs..",
+                         .finishedText = "Downloaded GSTR-3B Filed PDFs",
+                         .startedLine = "started gstr3b",
+                         .monthOrder = calendarMonths,
+                         .removesBeforeAddingPoints = true,
+                         .readRoleStatus = readGstr3bRoleStatus,
+                         .downloadMonth = downloadGstr3bMonth,
+                     });
 }
 
 } // namespace corvath::jobs

@@ -2,7 +2,7 @@
 
 #include "browser/BrowserError.h"
 #include "browser/Session.h"
-#include "jobs/RunStopped.h"
+#include "jobs/RetryLoop.h"
 
 #include <string>
 
@@ -19,46 +19,36 @@ constexpr const char* kContactNumberLink = R"(//*[@id="caNumpopupV"]/div/div/div
 // with its label and retried every second.
 void clickPopupLink(const RunContext& context, const char* xpath, const std::string& label,
                     double pauseAfterClick) {
-    for (;;) {
-        stopIfCannotGoOn(context);
-        try {
-            context.driver->findElement(browser::Locator::xpath(xpath)).click();
-        } catch (const browser::NoSuchElementError&) {
-            stopIfCannotGoOn(context);
-            return;
-        } catch (const std::exception& failure) {
-            stopIfCannotGoOn(context);
-            context.status->print(label + " " + failure.what());
-            context.pause(1);
-            continue;
-        }
-        if (pauseAfterClick > 0)
-            context.pause(pauseAfterClick);
-        return;
-    }
+    const bool clicked = retryUntilDone(
+        context, [&] { context.driver->findElement(browser::Locator::xpath(xpath)).click(); },
+        {
+            endStepOn<browser::NoSuchElementError>(),
+            retryOn<std::exception>(printFailure(label + " "), pauseFor(1)),
+        },
+        EachRound::StartsWithStopCheck);
+    if (clicked && pauseAfterClick > 0)
+        context.pause(pauseAfterClick);
 }
 
 } // namespace
 
 void dismissCoreTablePopup(const RunContext& context) {
-    for (;;) {
-        // Escape is pressed as often as the pop-up needs, with no pause in
-        // between; the window's close must still end this at once.
-        stopIfCannotGoOn(context);
-        try {
+    // Escape is pressed as often as the pop-up needs, with no pause in
+    // between; the window's close must still end this at once.
+    retryUntilDone(
+        context,
+        [&] {
             auto popup = context.driver->findElement(browser::Locator::xpath(kCoreTable));
             if (popup.attribute("style") == std::optional<std::string>("display: none;"))
-                return;
+                return Round::Done;
             context.driver->pressEscape();
-        } catch (const browser::NoSuchElementError&) {
-            stopIfCannotGoOn(context);
-            return;
-        } catch (const std::exception& failure) {
-            stopIfCannotGoOn(context);
-            context.pause(1);
-            context.status->print(failure.what());
-        }
-    }
+            return Round::Again;
+        },
+        {
+            endStepOn<browser::NoSuchElementError>(),
+            retryOn<std::exception>(pauseFor(1), printFailure()),
+        },
+        EachRound::StartsWithStopCheck);
 }
 
 void dismissAadhaarPopup(const RunContext& context) {

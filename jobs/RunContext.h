@@ -1,10 +1,11 @@
 #pragma once
 
-// Which step catches which failure. Every handler first calls
-// stopIfCannotGoOn (jobs/RunStopped.h): Cancelled once the window is closed (a
-// closing browser fails everything), BrowserSessionLost when the driver is
-// gone or no longer knows the session, which no retry can mend; the table is
-// about the failures of a browser and a portal that are still there.
+// Which step catches which failure. Each page step keeps its rows as a table
+// for retryUntilDone or tryOnce (jobs/RetryLoop.h), and every handler first
+// calls stopIfCannotGoOn (jobs/RunStopped.h): Cancelled once the window is
+// closed (a closing browser fails everything), BrowserSessionLost when the
+// driver is gone or no longer knows the session, which no retry can mend; the
+// table is about the failures of a browser and a portal that are still there.
 //
 // Browser failures (browser/BrowserError.h). The driver's own: NoSuchElement,
 // ClickIntercepted, NotInteractable, StaleElement, Timeout (W3C "timeout"),

@@ -4,7 +4,7 @@
 #include "browser/Keys.h"
 #include "browser/Session.h"
 #include "jobs/Popups.h"
-#include "jobs/RunStopped.h"
+#include "jobs/RetryLoop.h"
 #include "os/AsciiText.h"
 
 namespace corvath::jobs {
@@ -30,36 +30,32 @@ void endProgram(const RunContext& context, const std::string& text) {
 // is then shown and the form made ready for the next answer.
 bool handledCaptchaRejection(const RunContext& context, const CaptchaSubmission& submission,
                              CaptchaView& view) {
-    try {
-        context.driver->findElement(browser::Locator::css("span.err"));
-    } catch (const std::exception&) {
-        stopIfCannotGoOn(context);
+    const auto errorShown =
+        tryOnce(context, [&] { context.driver->findElement(browser::Locator::css("span.err")); },
+                {endStepOn<std::exception>()});
+    if (!errorShown)
         return false;
-    }
-    try {
-        context.status->processing(kCaptchaRejectedText);
-        context.pause(2);
-        view.replacePicture(captchaScreenshot(context));
-        view.clearAnswer();
-        context.driver->findElement(browser::Locator::id("user_pass"))
-            .sendKeys(submission.password);
-        return true;
-    } catch (const std::exception&) {
-        // The page moved on after all; let the other checks decide.
-        stopIfCannotGoOn(context);
-        return false;
-    }
+    // A failure here means the page moved on after all; the other checks decide.
+    return tryOnce(context,
+                   [&] {
+                       context.status->processing(kCaptchaRejectedText);
+                       context.pause(2);
+                       view.replacePicture(captchaScreenshot(context));
+                       view.clearAnswer();
+                       context.driver->findElement(browser::Locator::id("user_pass"))
+                           .sendKeys(submission.password);
+                   },
+                   {endStepOn<std::exception>()});
 }
 
 bool handledCredentialsRejection(const RunContext& context) {
-    try {
-        context.driver->findElement(browser::Locator::xpath(kCredentialsRejectedAlert));
-        endProgram(context, kCredentialsRejectedText);
-        return true;
-    } catch (const std::exception&) {
-        stopIfCannotGoOn(context);
-        return false;
-    }
+    return tryOnce(context,
+                   [&] {
+                       context.driver->findElement(
+                           browser::Locator::xpath(kCredentialsRejectedAlert));
+                       endProgram(context, kCredentialsRejectedText);
+                   },
+                   {endStepOn<std::exception>()});
 }
 
 } // namespace
@@ -80,23 +76,17 @@ bool isOutcomePage(const std::string& currentUrl, const std::string& servicesHos
 
 void fillSignInForm(const RunContext& context, const std::string& username,
                     const std::string& password) {
-    for (;;) {
-        stopIfCannotGoOn(context);
-        try {
+    // A portal that does not answer fails the reload too; the next round
+    // tries again.
+    const auto reload = [&] {
+        tryOnce(context, [&] { context.driver->refresh(); }, {endStepOn<std::exception>()});
+    };
+    retryUntilDone(
+        context,
+        [&] {
             context.driver->findElement(browser::Locator::name("user_name")).sendKeys(username);
-            break;
-        } catch (const std::exception&) {
-            stopIfCannotGoOn(context);
-            try {
-                context.driver->refresh();
-            } catch (const std::exception&) {
-                // A portal that does not answer fails the reload too; the
-                // next round tries again.
-                stopIfCannotGoOn(context);
-            }
-            context.pause(1);
-        }
-    }
+        },
+        {retryOn<std::exception>(also(reload), pauseFor(1))}, EachRound::StartsWithStopCheck);
     context.driver->findElement(browser::Locator::id("user_pass")).sendKeys(password);
     context.pause(1);
 }
@@ -117,16 +107,24 @@ SignInOutcome submitCaptcha(const RunContext& context, const CaptchaSubmission& 
     if (handledCredentialsRejection(context))
         return SignInOutcome::CredentialsRejected;
 
-    for (;;) {
-        const std::string address = context.driver->currentUrl();
-        if (isOutcomePage(address, submission.servicesHost, kWelcomePath))
-            return SignInOutcome::SignedIn;
-        if (isOutcomePage(address, submission.servicesHost, kChangePasswordPath)) {
-            endProgram(context, kPasswordExpiredText);
-            return SignInOutcome::PasswordExpired;
-        }
-        context.pause(1);
-    }
+    SignInOutcome outcome{};
+    retryUntilDone(context,
+                   [&] {
+                       const std::string address = context.driver->currentUrl();
+                       if (isOutcomePage(address, submission.servicesHost, kWelcomePath)) {
+                           outcome = SignInOutcome::SignedIn;
+                           return Round::Done;
+                       }
+                       if (isOutcomePage(address, submission.servicesHost, kChangePasswordPath)) {
+                           endProgram(context, kPasswordExpiredText);
+                           outcome = SignInOutcome::PasswordExpired;
+                           return Round::Done;
+                       }
+                       context.pause(1);
+                       return Round::Again;
+                   },
+                   {});
+    return outcome;
 }
 
 std::shared_ptr<portal::API> enterPortal(const RunContext& context, CaptchaView& view,

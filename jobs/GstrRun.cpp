@@ -1,0 +1,86 @@
+#include "jobs/GstrRun.h"
+
+#include "jobs/Dashboards.h"
+#include "jobs/FilePoll.h"
+#include "jobs/FolderCheck.h"
+#include "jobs/GstrRunStart.h"
+#include "jobs/PendingMonths.h"
+#include "jobs/Periods.h"
+#include "portal/API.h"
+
+namespace corvath::jobs {
+
+namespace {
+
+// A month with nothing to download: it still counts for the progress bar.
+void dropFrontMonth(const RunContext& context, const GstrRun& run, PendingMonths& toBeFiled,
+                    Fraction pointsAvailable) {
+    if (run.removesBeforeAddingPoints) {
+        toBeFiled.removeFront();
+        context.status->addProgress(pointsAvailable);
+    } else {
+        context.status->addProgress(pointsAvailable);
+        toBeFiled.removeFront();
+    }
+}
+
+void workOnMonth(const RunContext& context, const GstrRun& run, PendingMonths& toBeFiled,
+                 const nlohmann::ordered_json& profile) {
+    auto& status = *context.status;
+    const std::string month = toBeFiled.front();
+    const Fraction pointsAvailable = toBeFiled.pointsAvailable();
+
+    const auto users = openFrontMonth(context, toBeFiled);
+    if (!users)
+        return;
+    const ReturnStatus returnStatus = run.readRoleStatus(*users);
+    if (!returnStatus.found) {
+        status.debug(run.returnType + " Not found for " + month + "!");
+        dropFrontMonth(context, run, toBeFiled, pointsAvailable);
+        return;
+    }
+    if (!returnStatus.fillStatus) {
+        dropFrontMonth(context, run, toBeFiled, pointsAvailable);
+        status.debug(month + " is not filed, skipping.");
+        return;
+    }
+
+    run.downloadMonth(context, month);
+    const std::string gstin = gstinOf(profile);
+    const bool found = pollForFile(
+        context,
+        [&] { return findFile(context, run.returnType, gstin, month, returnStatus.isSubType); },
+        [&] {
+            status.addProgress(pointsAvailable);
+            toBeFiled.removeFront();
+        });
+    // A file that did not come may have had no room or no right to land.
+    if (!found)
+        waitUntilFolderCanTakeFiles(context, context.folders.downloadFolder(run.returnType),
+                                    run.runningText);
+    getReturnDashboard(context, true);
+}
+
+} // namespace
+
+void runGstr(const RunContext& context, const GstrRun& run) {
+    context.status->processing(run.runningText);
+    if (!run.startedLine.empty())
+        context.status->debug(run.startedLine);
+    checkLoginMonth(context);
+    if (!yearHasBegun(context))
+        return;
+
+    const auto profile = context.api->getUserDetails();
+    prepareDownloadFolder(context, run.returnType, run.runningText);
+    PendingMonths toBeFiled(context.request, run.monthOrder);
+    while (!toBeFiled.empty()) {
+        workOnMonth(context, run, toBeFiled, profile);
+    }
+
+    context.status->processing(run.finishedText);
+    waitForDownloadsInFlight(context, context.folders.downloadFolder(run.returnType));
+    context.status->close();
+}
+
+} // namespace corvath::jobs
