@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jobs/RunContext.h"
+#include "jobs/RunStopped.h"
 
 #include <nlohmann/json.hpp>
 
@@ -47,14 +48,16 @@ void fillSignInForm(const RunContext& context, const std::string& username,
 PngBytes captchaScreenshot(const RunContext& context);
 
 // The captcha picture as `decode` turns it into something the window can
-// show. A failed screenshot or decode is printed and retried every second.
+// show. A failed screenshot or decode is printed and retried every second,
+// unless the browser is gone.
 template <class Decode>
 auto fetchCaptchaPicture(const RunContext& context, Decode decode) -> decltype(decode(PngBytes{})) {
     for (;;) {
         try {
             return decode(captchaScreenshot(context));
         } catch (const std::exception& failure) {
-            context.cancel->throwIfCancelled();
+            // A browser that is gone takes no more screenshots.
+            stopIfCannotGoOn(context);
             context.status->print(failure.what());
             context.pause(1);
         }
