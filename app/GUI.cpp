@@ -79,7 +79,6 @@ class SubmissionSlot {
 GUI::GUI(AppContext context)
     : log(context.out ? *context.out : std::cout), context_(std::move(context)) {
     log.debug(std::string("Corvath Version=") + VERSION);
-    launchGuard_ = std::make_unique<browser::LaunchGuard>();
     // Asked before any window exists: on Windows it is a registry query.
     chrome_version = context_.fetchVersion ? context_.fetchVersion() : std::string();
     downloadWaitInSeconds = 5;
@@ -278,9 +277,12 @@ void GUI::launchBrowser() {
     options.extraArgs = context_.settings.chromeExtraArgs;
     options.chromeBinary = context_.settings.chromeBinary;
 
+    // The close cancels the launch through the one token, and the session
+    // then stops on it too.
+    browser::LaunchGuard guard(cancel);
     try {
         adoptDriver(context_.startBrowser(context_.settings.chromeDriverPath, chrome_version,
-                                          options, *launchGuard_));
+                                          options, guard));
     } catch (const browser::LaunchCancelled&) {
         throw ProgramClosing();
     } catch (const browser::NoDriverStarted& failure) {
@@ -450,8 +452,8 @@ void GUI::on_close() {
             return;
         session = driver_;
     }
+    // Also ends a browser still starting, and a portal request under way.
     cancel.cancel();
-    launchGuard_->cancel();
     if (session) {
         try {
             session->quit();

@@ -104,7 +104,8 @@ class GUI {
     Workers workers{closing_, [this](const std::string&, std::exception_ptr failure) {
                         reportRunStopped(std::move(failure));
                     }};
-    // Cancelled first thing in on_close: every pause and retry of a job ends.
+    // Cancelled first thing in on_close: every pause and retry of a job ends,
+    // and so do a browser launch, the browser's waits and portal requests.
     jobs::CancelToken cancel;
 
     // Widgets: created, changed and destroyed on the GUI thread only.
@@ -135,7 +136,6 @@ class GUI {
     AppContext context_;
     QEventLoop mainLoop_;
     std::unique_ptr<GuiThread> gui_;
-    std::unique_ptr<browser::LaunchGuard> launchGuard_;
 
     mutable std::mutex driverMutex_;
     std::shared_ptr<browser::Session> driver_;

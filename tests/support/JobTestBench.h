@@ -111,10 +111,11 @@ class JobTestBench {
 
     LocalPortalProcess portal;
     ChromeTestHome home;
-    browser::LaunchGuard guard;
+    // Before the guard and the session, which stop on it.
+    jobs::CancelToken cancel;
+    browser::LaunchGuard guard{cancel};
     std::shared_ptr<browser::Session> session;
     RecordingStatus status;
-    jobs::CancelToken cancel;
     jobs::RunContext context;
     std::vector<std::thread> workers;
 };
