@@ -366,7 +366,7 @@ void GUI::submitCaptcha(const std::string& captcha) {
         cookies = browserCookies;
         api = std::make_shared<portal::API>(
             cookies, context_.hosts, context.folders.drc03Documents,
-            [this](std::string_view line) { log.print(std::string(line)); });
+            [this](std::string_view line) { log.print(std::string(line)); }, cancel);
         return api;
     });
     start_task();

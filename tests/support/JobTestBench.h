@@ -106,7 +106,7 @@ class JobTestBench {
                                      session->currentUrl());
         context.api = std::make_shared<portal::API>(
             session->getAllCookies(), hosts(), folders().drc03Documents,
-            [this](std::string_view line) { status.print(std::string(line)); });
+            [this](std::string_view line) { status.print(std::string(line)); }, cancel);
     }
 
     LocalPortalProcess portal;
