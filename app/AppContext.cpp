@@ -17,6 +17,7 @@ portal::PortalHosts checkedPortalHosts(const Settings& settings) {
     hosts.returns = checked(settingKeys::portalReturnsHost, settings.portalReturnsHost);
     hosts.gstr2b = checked(settingKeys::gstr2bHost, settings.gstr2bHost);
     hosts.caFile = settings.portalCaFile;
+    hosts.requestTimeout = settings.portalRequestTimeout();
     return hosts;
 }
 

@@ -5,6 +5,8 @@
 #include "os/Environment.h"
 #include "os/Utf8Path.h"
 
+#include <charconv>
+
 namespace corvath {
 
 namespace {
@@ -17,6 +19,19 @@ std::string valueOf(const SettingKey& key) {
 
 bool Settings::headless() const {
     return debugHeadless.empty() || debugHeadless == "true";
+}
+
+std::chrono::seconds Settings::portalRequestTimeout() const {
+    const auto parsed = [](std::string_view text) {
+        long long seconds = 0;
+        const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        const bool whole = failed == std::errc() && end == text.data() + text.size();
+        // A year is far beyond any reply; more would overflow libcurl's milliseconds.
+        return whole && seconds > 0 && seconds <= 365LL * 24 * 3600 ? seconds : 0LL;
+    };
+    const long long configured = parsed(portalRequestTimeoutText);
+    return std::chrono::seconds(
+        configured > 0 ? configured : parsed(settingKeys::portalRequestTimeout.defaultValue));
 }
 
 std::vector<std::string> splitArguments(const std::string& text) {
@@ -50,6 +65,7 @@ Settings Settings::fromEnvironment(const std::filesystem::path& programFolder) {
     settings.portalReturnsHost = valueOf(keys::portalReturnsHost);
     settings.gstr2bHost = valueOf(keys::gstr2bHost);
     settings.portalCaFile = valueOf(keys::portalCaFile);
+    settings.portalRequestTimeoutText = valueOf(keys::portalRequestTimeout);
     return settings;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,10 +26,15 @@ struct Settings {
     std::string gstr2bHost;
     // A PEM bundle of trusted roots; empty means the system's trust store.
     std::string portalCaFile;
+    // Raw value; portalRequestTimeout() gives its meaning.
+    std::string portalRequestTimeoutText;
 
     // Headless unless DEBUG_HEADLESS holds a non-empty value other than
     // exactly "true".
     bool headless() const;
+    // PORTAL_REQUEST_TIMEOUT in seconds; a value that is not a whole number
+    // of seconds from 1 up counts as the key's default.
+    std::chrono::seconds portalRequestTimeout() const;
 
     // programFolder is the folder of the running executable; the default of
     // CHROME_DRIVER_PATH is its parent folder.

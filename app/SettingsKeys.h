@@ -40,12 +40,17 @@ inline constexpr SettingKey gstr2bHost{"GSTR2B_HOST", "GSTR-2B host", "gstr2b.gs
 inline constexpr SettingKey portalCaFile{"PORTAL_CA_FILE",
                                          "PEM file of trusted roots for the API client", "",
                                          "the system's trust store"};
+inline constexpr SettingKey portalRequestTimeout{
+    "PORTAL_REQUEST_TIMEOUT",
+    "seconds one request of the API client may take in all, a whole document included", "300", ""};
 } // namespace settingKeys
 
-inline constexpr std::array<SettingKey, 8> allSettingKeys{
-    settingKeys::chromeDriverPath, settingKeys::debugHeadless,      settingKeys::chromeExtraArgs,
-    settingKeys::chromeBinary,     settingKeys::portalServicesHost, settingKeys::portalReturnsHost,
-    settingKeys::gstr2bHost,       settingKeys::portalCaFile,
+inline constexpr std::array<SettingKey, 9> allSettingKeys{
+    settingKeys::chromeDriverPath,     settingKeys::debugHeadless,
+    settingKeys::chromeExtraArgs,      settingKeys::chromeBinary,
+    settingKeys::portalServicesHost,   settingKeys::portalReturnsHost,
+    settingKeys::gstr2bHost,           settingKeys::portalCaFile,
+    settingKeys::portalRequestTimeout,
 };
 
 } // namespace corvath

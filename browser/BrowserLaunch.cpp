@@ -65,7 +65,9 @@ std::shared_ptr<Session> startSession(const std::filesystem::path& driver,
     auto service = ChromeDriverService::start(driver, options.driverEnvironment, guard,
                                               options.driverStartTimeout);
     auto capabilities = chromeCapabilities(options, service.profileFolder());
-    return Session::create(std::move(service), capabilities, options.newSessionTimeout);
+    auto session = Session::create(std::move(service), capabilities, options.newSessionTimeout);
+    session->cancelWith(guard.token());
+    return session;
 }
 
 void report(const LaunchOptions& options, const std::string& line) {
@@ -138,6 +140,10 @@ std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::pa
         session->quit();
         guard.throwIfCancelled();
         throw;
+    } catch (const os::Cancelled&) {
+        // The session's commands stop on the same token.
+        session->quit();
+        throw LaunchCancelled();
     }
     return session;
 }

@@ -61,8 +61,9 @@ std::vector<std::filesystem::path> driverCandidates(const std::filesystem::path&
 // through options.diagnostics, leaves no process behind, and the next is
 // tried. When none works, NoDriverStarted names every candidate with
 // its reason, followed by `searchNote`. Then sets the 2-second implicit wait
-// and the download folder. LaunchCancelled when the guard is cancelled at any
-// point; nothing is left running then either. os::UnrepresentablePath, before
+// and the download folder. LaunchCancelled when the guard's token is
+// cancelled at any point; nothing is left running then either. The session
+// stops on the guard's token (Session::cancelWith). os::UnrepresentablePath, before
 // anything starts, for a download folder without a UTF-8 form.
 std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::path>& candidates,
                                            const LaunchOptions& options, LaunchGuard& guard,

@@ -6,8 +6,6 @@
 #include "os/LoopbackPort.h"
 #include "os/Utf8Path.h"
 
-#include <thread>
-
 namespace corvath::browser {
 
 namespace {
@@ -31,7 +29,7 @@ Readiness waitUntilReady(const os::ChildProcess& process, const std::string& url
             // Not listening yet, or another program on the port: keep asking
             // until the driver either answers or exits.
         }
-        std::this_thread::sleep_for(20ms);
+        guard.pause(20ms);
     }
     return Readiness::TimedOut;
 }

@@ -27,7 +27,7 @@ class ChromeDriverService {
     // /status reports ready. Another program may take the port first; then
     // the start is repeated on a new port. DriverStartError when the file does
     // not start, exits, or is not ready in time; LaunchCancelled when the
-    // guard is cancelled meanwhile. Nothing is left running after a failure.
+    // guard's token is cancelled meanwhile. Nothing is left running after a failure.
     static ChromeDriverService
     start(const std::filesystem::path& executable, const Environment& environment,
           LaunchGuard& guard, std::chrono::milliseconds readyTimeout = std::chrono::seconds(20));

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserError.h"
 
+#include "os/CancelToken.h"
 #include "os/CurlHandle.h"
 
 namespace corvath::browser {
@@ -44,7 +45,7 @@ template <typename Setup> void settingUp(Setup&& setup) {
         setup();
     } catch (const os::CurlSetupError& refused) {
         throw DriverTransportError(std::string("cannot set up the HTTP client for the driver: ") +
-                             refused.what());
+                                   refused.what());
     }
 }
 } // namespace
@@ -73,6 +74,11 @@ DriverConnection::DriverConnection(std::string baseUrl, Timeouts timeouts)
 }
 
 DriverConnection::~DriverConnection() = default;
+
+void DriverConnection::cancelWith(const os::CancelToken& cancel) {
+    std::lock_guard lock(mutex_);
+    cancel_ = &cancel;
+}
 
 nlohmann::json DriverConnection::get(const std::string& path) {
     return send(Method::Get, path, {});
@@ -111,9 +117,10 @@ nlohmann::json DriverConnection::send(Method method, const std::string& path,
         }
     });
     curl_->reply.clear();
-    const CURLcode result = h.perform();
+    const CURLcode result = cancel_ != nullptr ? h.perform(*cancel_) : h.perform();
     if (result != CURLE_OK) {
-        throw DriverTransportError("cannot reach the driver at " + url + ": " + h.failureText(result));
+        throw DriverTransportError("cannot reach the driver at " + url + ": " +
+                                   h.failureText(result));
     }
     return parseDriverReply(h.responseCode(), curl_->reply);
 }

@@ -7,6 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+namespace corvath::os {
+class CancelToken;
+}
+
 namespace corvath::browser {
 
 // The value of a WebDriver reply, or the failure it reports: a W3C error
@@ -32,6 +36,11 @@ class DriverConnection {
     DriverConnection& operator=(const DriverConnection&) = delete;
     ~DriverConnection();
 
+    // From now on a cancel of `cancel` ends the command under way within
+    // moments, and every later one at once, with os::Cancelled. `cancel`
+    // must outlive the connection.
+    void cancelWith(const os::CancelToken& cancel);
+
     nlohmann::json get(const std::string& path);
     nlohmann::json post(const std::string& path, const nlohmann::json& body);
     nlohmann::json remove(const std::string& path);
@@ -46,6 +55,7 @@ class DriverConnection {
     std::string baseUrl_;
     std::mutex mutex_;
     std::unique_ptr<Curl> curl_;
+    const os::CancelToken* cancel_ = nullptr;
 };
 
 } // namespace corvath::browser

@@ -5,45 +5,29 @@
 namespace corvath::browser {
 
 void LaunchGuard::track(const os::ChildProcess& process) {
-    auto terminator = process.treeTerminator();
-    {
-        std::lock_guard lock(mutex_);
-        if (!cancelled_) {
-            terminators_.push_back(std::move(terminator));
-            return;
-        }
-    }
-    terminator();
-    throw LaunchCancelled();
-}
-
-void LaunchGuard::cancel() {
-    std::vector<std::function<void()>> terminators;
-    {
-        std::lock_guard lock(mutex_);
-        cancelled_ = true;
-        terminators.swap(terminators_);
-    }
-    // Outside the lock: ending a tree waits until its processes are gone.
-    for (auto& terminate : terminators)
-        terminate();
+    // Ending a tree waits until its processes are gone; the token runs it on
+    // the cancelling thread, or here and now when the cancel came first.
+    terminators_.push_back(cancel_.whenCancelled(process.treeTerminator()));
+    throwIfCancelled();
 }
 
 void LaunchGuard::handOver() {
-    std::lock_guard lock(mutex_);
-    if (cancelled_)
-        throw LaunchCancelled();
+    // A cancel from now on leaves the processes to the session's quit.
     terminators_.clear();
-}
-
-bool LaunchGuard::cancelled() const {
-    std::lock_guard lock(mutex_);
-    return cancelled_;
+    throwIfCancelled();
 }
 
 void LaunchGuard::throwIfCancelled() const {
     if (cancelled())
         throw LaunchCancelled();
+}
+
+void LaunchGuard::pause(std::chrono::milliseconds length) const {
+    try {
+        cancel_.sleep(length);
+    } catch (const os::Cancelled&) {
+        throw LaunchCancelled();
+    }
 }
 
 } // namespace corvath::browser

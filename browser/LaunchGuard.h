@@ -1,42 +1,47 @@
 #pragma once
 
+#include "os/CancelToken.h"
 #include "os/ChildProcess.h"
 
-#include <functional>
-#include <mutex>
+#include <chrono>
 #include <vector>
 
 namespace corvath::browser {
 
-// Lets the window stop a browser launch that is still under way on another
-// thread. The launch registers every process it starts; cancel() ends them
-// all at once and makes the launch, now or later, fail with LaunchCancelled.
+// Lets the program's cancellation stop a browser launch that is still under
+// way on another thread. The launch registers every process it starts on the
+// token; cancelling the token ends them all at once and makes the launch,
+// now or later, fail with LaunchCancelled.
 class LaunchGuard {
   public:
-    LaunchGuard() = default;
+    // `cancel` must outlive the guard.
+    explicit LaunchGuard(const os::CancelToken& cancel) : cancel_(cancel) {}
     LaunchGuard(const LaunchGuard&) = delete;
     LaunchGuard& operator=(const LaunchGuard&) = delete;
 
-    // Registers a process the launch just started. When the guard is already
+    // Registers a process the launch just started. When the token is already
     // cancelled the process is ended at once and LaunchCancelled thrown.
     void track(const os::ChildProcess& process);
 
-    // Ends every registered process; any thread, any time, repeatable.
-    void cancel();
-
     // The launch is over and its processes now belong to the session, whose
     // quit ends them in order (Delete Session first). Forgets them, so a later
-    // cancel() no longer kills the driver under a session being quit; throws
-    // LaunchCancelled when cancel() came first.
+    // cancel no longer kills the driver under a session being quit; throws
+    // LaunchCancelled when the cancel came first.
     void handOver();
 
-    bool cancelled() const;
+    bool cancelled() const { return cancel_.cancelled(); }
     void throwIfCancelled() const;
+    // A pause of the launch that a cancel cuts short with LaunchCancelled.
+    void pause(std::chrono::milliseconds length) const;
+
+    // What the launched session is to stop on.
+    const os::CancelToken& token() const { return cancel_; }
 
   private:
-    mutable std::mutex mutex_;
-    bool cancelled_ = false;
-    std::vector<std::function<void()>> terminators_;
+    const os::CancelToken& cancel_;
+    // Only the launching thread touches the list; the cancel runs the
+    // terminators through the token.
+    std::vector<os::CancelToken::Registration> terminators_;
 };
 
 } // namespace corvath::browser

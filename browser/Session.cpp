@@ -5,8 +5,6 @@
 #include "browser/Keys.h"
 #include "browser/SessionCore.h"
 
-#include <thread>
-
 namespace corvath::browser {
 
 using namespace std::chrono_literals;
@@ -67,6 +65,10 @@ void Session::quit() {
     }
     if (driver_)
         driver_->stop();
+}
+
+void Session::cancelWith(const os::CancelToken& cancel) {
+    core_->cancelWith(cancel);
 }
 
 bool Session::isClosed() const {
@@ -130,8 +132,8 @@ Element Session::waitForXPath(const std::string& xpath, std::chrono::millisecond
         if (now >= deadline)
             throw WaitDeadlineExpired("no element at " + xpath + " after " +
                                       std::to_string(timeout.count()) + " ms");
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(pollInterval, deadline - now));
+        core_->cancelToken().sleep(
+            std::min(pollInterval, std::chrono::ceil<std::chrono::milliseconds>(deadline - now)));
     }
 }
 

@@ -13,6 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+namespace corvath::os {
+class CancelToken;
+}
+
 namespace corvath::browser {
 
 class SessionCore;
@@ -48,6 +52,12 @@ class Session {
     void quit();
     bool isClosed() const;
 
+    // From now on a cancel of `cancel` ends the command under way and every
+    // pause of the session within moments, with os::Cancelled, and every
+    // later command at once; quit() still works. Before the session is shared;
+    // `cancel` must outlive it and its elements.
+    void cancelWith(const os::CancelToken& cancel);
+
     const std::string& id() const;
     // "http://127.0.0.1:PORT" of the driver serving the session.
     const std::string& driverUrl() const;
@@ -73,7 +83,8 @@ class Session {
     std::vector<Element> findElements(const Locator& locator);
     // Polls until an element matches the XPath; WaitDeadlineExpired once
     // `timeout` has passed. Each poll is itself paced by the implicit wait, so the failure
-    // may come up to one implicit wait after the deadline.
+    // may come up to one implicit wait after the deadline. A cancel ends it
+    // at once with os::Cancelled.
     Element waitForXPath(const std::string& xpath, std::chrono::milliseconds timeout,
                          std::chrono::milliseconds pollInterval = std::chrono::milliseconds(250));
 

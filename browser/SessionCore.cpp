@@ -5,7 +5,14 @@
 namespace corvath::browser {
 
 SessionCore::SessionCore(const std::string& driverUrl, std::string sessionId)
-    : connection_(driverUrl), sessionId_(std::move(sessionId)), prefix_("/session/" + sessionId_) {}
+    : connection_(driverUrl), sessionId_(std::move(sessionId)), prefix_("/session/" + sessionId_) {
+    connection_.cancelWith(neverCancelled_);
+}
+
+void SessionCore::cancelWith(const os::CancelToken& cancel) {
+    cancel_ = &cancel;
+    connection_.cancelWith(cancel);
+}
 
 template <typename Command> nlohmann::json SessionCore::run(Command command) {
     if (closed_)

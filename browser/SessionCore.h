@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/DriverConnection.h"
+#include "os/CancelToken.h"
 
 #include <atomic>
 #include <string>
@@ -15,6 +16,14 @@ namespace corvath::browser {
 class SessionCore {
   public:
     SessionCore(const std::string& driverUrl, std::string sessionId);
+    SessionCore(const SessionCore&) = delete;
+    SessionCore& operator=(const SessionCore&) = delete;
+
+    // What the session's commands and pauses stop on: a token of its own,
+    // never cancelled, until cancelWith gives it the program's (which must
+    // outlive the core). Set before the session is shared.
+    void cancelWith(const os::CancelToken& cancel);
+    const os::CancelToken& cancelToken() const { return *cancel_; }
 
     nlohmann::json get(const std::string& path);
     nlohmann::json post(const std::string& path, const nlohmann::json& body);
@@ -31,6 +40,8 @@ class SessionCore {
   private:
     template <typename Command> nlohmann::json run(Command command);
 
+    os::CancelToken neverCancelled_;
+    std::atomic<const os::CancelToken*> cancel_{&neverCancelled_};
     DriverConnection connection_;
     std::string sessionId_;
     std::string prefix_;

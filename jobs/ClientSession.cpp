@@ -46,8 +46,8 @@ SignInOutcome ClientSession::submitCaptcha(const std::string& answer, CaptchaVie
     if (outcome != SignInOutcome::SignedIn)
         return outcome;
     enterPortal(context, view, [this](const nlohmann::json& cookies) {
-        auto client = std::make_shared<portal::API>(cookies, parts_.hosts,
-                                                    parts_.folders.drc03Documents, parts_.apiLines);
+        auto client = std::make_shared<portal::API>(
+            cookies, parts_.hosts, parts_.folders.drc03Documents, parts_.apiLines, cancel_);
         std::lock_guard lock(mutex_);
         api_ = client;
         return client;
@@ -82,8 +82,8 @@ void ClientSession::close() {
         closed_ = true;
         session = driver_;
     }
+    // Also ends a browser still starting and a portal request under way.
     cancel_.cancel();
-    launchGuard_.cancel();
     if (!session)
         return;
     try {

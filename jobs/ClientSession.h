@@ -93,8 +93,9 @@ class ClientSession {
 
     const ClientLogin login_;
     const SessionParts parts_;
+    // Declared before everything that stops on it.
     CancelToken cancel_;
-    browser::LaunchGuard launchGuard_;
+    browser::LaunchGuard launchGuard_{cancel_};
 
     mutable std::mutex mutex_;
     bool closed_ = false;

@@ -1,5 +1,8 @@
 #include "os/CurlHandle.h"
 
+#include "os/CancelToken.h"
+
+#include <cstdio>
 #include <new>
 
 namespace corvath::os {
@@ -60,6 +63,86 @@ void CurlHandle::trustOnly(const std::string& caFile) {
 CURLcode CurlHandle::perform() {
     errorBuffer_[0] = '\0';
     return curl_easy_perform(handle_.get());
+}
+
+namespace {
+// libcurl's progress callback: a non-zero answer aborts the transfer.
+int stopWhenCancelled(void* token, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const CancelToken*>(token)->cancelled() ? 1 : 0;
+}
+
+// The easy handle is in the multi handle for one transfer only, and the
+// progress callback, which points at the caller's token, goes with it.
+class MultiTransfer {
+  public:
+    MultiTransfer(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) {}
+    ~MultiTransfer() {
+        curl_multi_remove_handle(multi_, easy_);
+        curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 1L);
+        curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, nullptr);
+    }
+    MultiTransfer(const MultiTransfer&) = delete;
+    MultiTransfer& operator=(const MultiTransfer&) = delete;
+
+  private:
+    CURLM* multi_;
+    CURL* easy_;
+};
+
+void copyInto(char* buffer, const char* text) {
+    std::snprintf(buffer, CURL_ERROR_SIZE, "%s", text);
+}
+} // namespace
+
+CURLcode CurlHandle::perform(const CancelToken& cancel) {
+    errorBuffer_[0] = '\0';
+    cancel.throwIfCancelled();
+    if (!multi_) {
+        multi_.reset(curl_multi_init());
+        if (!multi_)
+            throw CurlSetupError({}, CURLE_FAILED_INIT);
+    }
+    set(CURLOPT_XFERINFOFUNCTION, &stopWhenCancelled);
+    set(CURLOPT_XFERINFODATA, &cancel);
+    set(CURLOPT_NOPROGRESS, 0L);
+    if (const CURLMcode added = curl_multi_add_handle(multi_.get(), handle_.get());
+        added != CURLM_OK) {
+        curl_easy_setopt(handle_.get(), CURLOPT_NOPROGRESS, 1L);
+        copyInto(errorBuffer_.get(), curl_multi_strerror(added));
+        return CURLE_FAILED_INIT;
+    }
+    const MultiTransfer transfer(multi_.get(), handle_.get());
+    // curl_multi_wakeup is the one call libcurl allows from another thread.
+    const auto wake = cancel.whenCancelled([multi = multi_.get()] { curl_multi_wakeup(multi); });
+
+    CURLcode result = CURLE_OK;
+    for (bool done = false; !done;) {
+        int running = 0;
+        CURLMcode step = curl_multi_perform(multi_.get(), &running);
+        int left = 0;
+        while (const CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == handle_.get()) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done)
+            break;
+        // Not left to the progress callback alone: a newer libcurl may skip
+        // a silent transfer when woken.
+        if (step == CURLM_OK && cancel.cancelled())
+            result = CURLE_ABORTED_BY_CALLBACK;
+        else if (step == CURLM_OK)
+            step = curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
+        if (step != CURLM_OK) {
+            copyInto(errorBuffer_.get(), curl_multi_strerror(step));
+            result = CURLE_RECV_ERROR;
+        }
+        done = result != CURLE_OK;
+    }
+    if (result != CURLE_OK && cancel.cancelled())
+        throw Cancelled();
+    return result;
 }
 
 std::string CurlHandle::failureText(CURLcode code) const {

@@ -9,6 +9,8 @@
 
 namespace corvath::os {
 
+class CancelToken;
+
 // libcurl refused to make a handle, or refused an option. `option()` names the
 // option as libcurl spells it ("CURLOPT_CAINFO"); it is empty when the handle
 // itself could not be made. A refused option is a fault of the build (a
@@ -66,6 +68,13 @@ class CurlHandle {
 
     // Runs the transfer set up so far; the error buffer is cleared first.
     CURLcode perform();
+    // As perform(), but the transfer ends within moments of a cancel of
+    // `cancel`, also one waiting on a peer that sends nothing: throws
+    // Cancelled then, and for a transfer that failed once `cancel` was
+    // cancelled (its failure is the cancel's doing). Already cancelled, it
+    // sends nothing. A handle keeps its connections for the next request of
+    // the same kind; mixing the two kinds on one handle costs a reconnect.
+    CURLcode perform(const CancelToken& cancel);
     // libcurl's own words on the last failure, else its general text for
     // `code`.
     std::string failureText(CURLcode code) const;
@@ -85,7 +94,16 @@ class CurlHandle {
     struct Cleanup {
         void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
     };
+    // CURLM and CURL are the same type to C++, so a deleter of its own.
+    struct MultiCleanup {
+        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    };
     std::unique_ptr<CURL, Cleanup> handle_;
+    // The cancellable transfers' own driver, made at the first of them: a
+    // cancel wakes its wait at once, where curl_easy_perform would look at
+    // the progress callback only about once a second while the peer is
+    // silent. It keeps their connections open between requests.
+    std::unique_ptr<CURLM, MultiCleanup> multi_;
     // On the heap so that the address libcurl holds survives a move.
     std::unique_ptr<char[]> errorBuffer_;
 };

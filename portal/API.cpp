@@ -52,12 +52,13 @@ std::string lowerCase(std::string text) {
 } // namespace
 
 API::API(const nlohmann::json& cookies, const PortalHosts& hosts,
-         std::filesystem::path documentFolder, LineSink printLine)
+         std::filesystem::path documentFolder, LineSink printLine, const os::CancelToken& cancel)
     : endpoints_(std::make_unique<const Endpoints>(hosts)),
       headers_(headerLines(PortalHosts::origin(hosts.returns), cookieLine(cookies))),
       documentFolder_(std::move(documentFolder)), printLine_(std::move(printLine)),
       filesInFlight_(std::make_shared<FilesInFlight>()),
-      session_(std::make_unique<CurlSession>(headers_, hosts.caFile)) {
+      session_(
+          std::make_unique<CurlSession>(headers_, hosts.caFile, cancel, hosts.requestTimeout)) {
     if (!printLine_) {
         throw std::invalid_argument("the API client needs somewhere to print its lines");
     }

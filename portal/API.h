@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+namespace corvath::os {
+class CancelToken;
+}
+
 namespace corvath::portal {
 
 class CurlSession;
@@ -28,6 +32,10 @@ class FilesInFlight;
 //   that does not exist, or a member that the portal sent as null.
 // - A parameter of type `Param` that holds no value is left out of the query
 //   (or sent as null in a POST body). String literals convert to `Param`.
+// - A request ends with os::Cancelled within moments of a cancel of the
+//   token given, even while the portal sends nothing; a request that takes
+//   longer than the hosts' requestTimeout ends with a Timeout
+//   PortalTransportError.
 // - A request that cannot be completed throws PortalTransportError; a reply that is
 //   not JSON, or lacks a member the operation reads, throws ReplyError. The
 //   few operations that answer otherwise say so.
@@ -48,11 +56,12 @@ class API {
 
     // `cookies`: records with at least `name` and `value` (WebDriver's Get All
     // Cookies); `documentFolder`: where getDRC_document writes, the file
-    // locations' "DRC03_PDF"; `printLine`: the program's line output. The
-    // addresses are built from the hosts. Sends nothing. Throws
+    // locations' "DRC03_PDF"; `printLine`: the program's line output;
+    // `cancel`: the program's cancellation, which must outlive the client.
+    // The addresses are built from the hosts. Sends nothing. Throws
     // std::invalid_argument for unusable cookie records or no `printLine`.
     API(const nlohmann::json& cookies, const PortalHosts& hosts,
-        std::filesystem::path documentFolder, LineSink printLine);
+        std::filesystem::path documentFolder, LineSink printLine, const os::CancelToken& cancel);
     ~API();
     API(API&&) noexcept;
     API& operator=(API&&) noexcept;
@@ -95,7 +104,7 @@ class API {
     // its first bytes; an error body is never taken for the document),
     // PortalTransportError when the connection fails or breaks,
     // std::filesystem::filesystem_error when the file cannot be written,
-    // WritingStopped when the program closed in the middle.
+    // WritingStopped or os::Cancelled when the program closed in the middle.
     void getDRC_document(const Param& arn, const Param& doc_id, const Param& ehash,
                          const Param& doc_name);
     // Where getDRC_document writes, as given at construction.

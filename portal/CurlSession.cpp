@@ -2,6 +2,8 @@
 
 #include "portal/PortalError.h"
 
+#include "os/CancelToken.h"
+
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
@@ -44,7 +46,7 @@ template <typename Setup> void settingUp(Setup&& setup) {
         setup();
     } catch (const os::CurlSetupError& refused) {
         throw PortalTransportError(PortalTransportError::Kind::Other, refused.code(),
-                             std::string("cannot set up the HTTP client: ") + refused.what());
+                                   std::string("cannot set up the HTTP client: ") + refused.what());
     }
 }
 
@@ -56,9 +58,10 @@ std::vector<std::string> withLines(std::vector<std::string> lines,
 
 } // namespace
 
-CurlSession::CurlSession(const std::vector<std::string>& headerLines, const std::string& caFile)
+CurlSession::CurlSession(const std::vector<std::string>& headerLines, const std::string& caFile,
+                         const os::CancelToken& cancel, std::chrono::milliseconds requestTimeout)
     // libcurl would announce "Expect: 100-continue" for a large POST body.
-    : getHeaders_(withLines(headerLines, {"Expect:"})),
+    : cancel_(&cancel), getHeaders_(withLines(headerLines, {"Expect:"})),
       postHeaders_(withLines(headerLines, {"Content-Type: application/json", "Expect:"})) {
     settingUp([&] {
         os::CurlHandle& h = handle_;
@@ -80,6 +83,8 @@ CurlSession::CurlSession(const std::vector<std::string>& headerLines, const std:
         h.set(CURLOPT_TCP_KEEPALIVE, 1L);
         h.set(CURLOPT_TCP_KEEPIDLE, 60L);
         h.set(CURLOPT_TCP_KEEPINTVL, 30L);
+        // A portal that holds a reply open must not hold the run for good.
+        h.set(CURLOPT_TIMEOUT_MS, static_cast<long>(requestTimeout.count()));
         // Decoding needs an Accept-Encoding setting; the custom header line of
         // the same name takes precedence on the wire, so exactly one goes out.
         h.set(CURLOPT_ACCEPT_ENCODING, "");
@@ -93,6 +98,25 @@ CurlSession::CurlSession(CurlSession&&) noexcept = default;
 CurlSession& CurlSession::operator=(CurlSession&&) noexcept = default;
 
 namespace {
+// Nothing of a request may linger in the handle for the next one, however
+// the request ended.
+class RequestSettings {
+  public:
+    RequestSettings(os::CurlHandle& handle, bool posts) : handle_(handle), posts_(posts) {}
+    ~RequestSettings() {
+        curl_easy_setopt(handle_.get(), CURLOPT_WRITEDATA, nullptr);
+        if (posts_) {
+            curl_easy_setopt(handle_.get(), CURLOPT_POSTFIELDS, nullptr);
+        }
+    }
+    RequestSettings(const RequestSettings&) = delete;
+    RequestSettings& operator=(const RequestSettings&) = delete;
+
+  private:
+    os::CurlHandle& handle_;
+    bool posts_;
+};
+
 CurlSession::BodySink gatherInto(std::string& body, std::size_t maxBodyBytes,
                                  const std::string& url) {
     return [&body, maxBodyBytes, &url](std::string_view piece) {
@@ -132,6 +156,7 @@ void CurlSession::perform(const std::string& url, const std::string* postBody, c
                           std::size_t pieceSize, bool checkLength) {
     os::CurlHandle& h = handle_;
     WriteTarget target{&sink, pieceSize, nullptr};
+    const RequestSettings cleared(h, postBody != nullptr);
     settingUp([&] {
         h.set(CURLOPT_URL, url.c_str());
         h.set(CURLOPT_WRITEDATA, &target);
@@ -145,14 +170,9 @@ void CurlSession::perform(const std::string& url, const std::string* postBody, c
         }
     });
 
-    const CURLcode code = h.perform();
-    // Nothing of this request may linger in the handle for the next one.
-    settingUp([&] {
-        h.set(CURLOPT_WRITEDATA, nullptr);
-        if (postBody != nullptr) {
-            h.set(CURLOPT_POSTFIELDS, nullptr);
-        }
-    });
+    // os::Cancelled once the program is closing: the transfer's failure,
+    // a stopped body included, is the closing's doing then.
+    const CURLcode code = h.perform(*cancel_);
     if (target.failure) {
         std::rethrow_exception(target.failure);
     }

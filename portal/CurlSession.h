@@ -2,12 +2,17 @@
 
 #include "os/CurlHandle.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace corvath::os {
+class CancelToken;
+}
 
 namespace corvath::portal {
 
@@ -18,9 +23,11 @@ namespace corvath::portal {
 // Transfer settings: HTTP/1.1 (header names keep their letter case), peer
 // and host verified against `caFile` alone when given, else the system
 // store, redirects followed over https only, bodies decoded according to
-// their Content-Encoding. No overall time-out: a request waits as long as
-// the connection stays open; TCP keep-alive probes notice a peer that
-// vanished without closing.
+// their Content-Encoding. Each request, connection and redirects included,
+// ends with a Timeout PortalTransportError once `requestTimeout` has passed;
+// TCP keep-alive probes notice sooner a peer that vanished without closing.
+// A cancel of `cancel` ends a request under way within moments, with
+// os::Cancelled.
 class CurlSession {
   public:
     // Receives the body piece by piece; may throw, which aborts the transfer
@@ -30,7 +37,9 @@ class CurlSession {
     // `headerLines` in libcurl's form: "Name: value", or "Name;" for a header
     // sent with an empty value. They replace libcurl's own Accept and add no
     // User-Agent of libcurl's.
-    CurlSession(const std::vector<std::string>& headerLines, const std::string& caFile);
+    // `cancel` must outlive the session.
+    CurlSession(const std::vector<std::string>& headerLines, const std::string& caFile,
+                const os::CancelToken& cancel, std::chrono::milliseconds requestTimeout);
     ~CurlSession();
     CurlSession(CurlSession&&) noexcept;
     CurlSession& operator=(CurlSession&&) noexcept;
@@ -58,6 +67,7 @@ class CurlSession {
                  std::size_t pieceSize, bool checkLength);
 
     os::CurlHandle handle_;
+    const os::CancelToken* cancel_;
     os::CurlHeaderList getHeaders_;
     os::CurlHeaderList postHeaders_;
 };

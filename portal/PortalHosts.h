@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,9 @@ struct PortalHosts {
     std::string gstr2b;
     // A PEM bundle of trusted roots; empty means the system's trust store.
     std::string caFile;
+    // How long one request may take in all, its connection and a document's
+    // whole body included.
+    std::chrono::milliseconds requestTimeout = std::chrono::seconds(300);
 
     // "https://" followed by the host.
     static std::string origin(const std::string& host) { return "https://" + host; }

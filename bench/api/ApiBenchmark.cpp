@@ -3,6 +3,7 @@
 // growth and throughput; (b) 500 small API requests, the TLS handshakes they
 // cost and their time. Prints a table; exits 1 when a goal is missed.
 #include "bench/api/CurlTool.h"
+#include "os/CancelToken.h"
 #include "portal/API.h"
 #include "tests/support/LocalPortalProcess.h"
 #include "tests/support/TempDir.h"
@@ -45,7 +46,8 @@ int main() {
 
     // (a) The document.
     const auto documentFolder = work.path() / "DRC03_PDF";
-    API api(cookies, hosts, documentFolder, discardLine);
+    const corvath::os::CancelToken neverCancelled;
+    API api(cookies, hosts, documentFolder, discardLine, neverCancelled);
     const std::vector<std::string> curlCommon =
         curlArgumentsLike(api.headers(), work.path() / "headers.txt", hosts.caFile);
     const auto ourFile = documentFolder / "big.pdf";
@@ -106,7 +108,7 @@ int main() {
 
         before = handshakesOf(portal.handshakes());
         const auto start = Clock::now();
-        API loop(cookies, hosts, documentFolder, discardLine);
+        API loop(cookies, hosts, documentFolder, discardLine, neverCancelled);
         for (int i = 0; i < smallRequests; ++i) {
             loop.getRoleStatus("042023");
         }

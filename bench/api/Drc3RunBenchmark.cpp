@@ -118,9 +118,10 @@ ModeResult measureMode(corvath::testing::LocalPortalProcess& portal, bool paced,
     // curl: the same 13 headers, the same 200 addresses, one invocation so
     // that one connection carries them all.
     const auto config = work / "documents.txt";
-    std::vector<std::string> curlArguments =
-        curlArgumentsLike(API(cookies, hosts, documentFolder, discardLine).headers(),
-                          work / "headers.txt", hosts.caFile);
+    const corvath::jobs::CancelToken neverCancelled;
+    std::vector<std::string> curlArguments = curlArgumentsLike(
+        API(cookies, hosts, documentFolder, discardLine, neverCancelled).headers(),
+        work / "headers.txt", hosts.caFile);
     curlArguments.insert(curlArguments.end(), {"-K", config.string()});
     {
         std::ofstream out(config);
@@ -145,7 +146,7 @@ ModeResult measureMode(corvath::testing::LocalPortalProcess& portal, bool paced,
         QuietStatus status;
         corvath::jobs::CancelToken cancel;
         corvath::jobs::RunContext context;
-        context.api = std::make_shared<API>(cookies, hosts, documentFolder, discardLine);
+        context.api = std::make_shared<API>(cookies, hosts, documentFolder, discardLine, cancel);
         context.request = {"drc3", "2023-24", std::nullopt};
         context.folders = {dataFolder, documentFolder};
         context.status = &status;

@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
     try {
         const corvath::testing::ChromeTestHome home;
         const LaunchOptions options = corvath::testing::testLaunchOptions(home);
-        LaunchGuard guard;
+        corvath::os::CancelToken cancel;
+        LaunchGuard guard(cancel);
         auto session = launchBrowserFrom({driver}, options, guard);
         session->navigate("http://127.0.0.1:" + std::to_string(port) + "/");
         Element list = session->findElement(Locator::id("list"));

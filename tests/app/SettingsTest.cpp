@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -129,6 +130,8 @@ const struct {
     {settingKeys::portalReturnsHost, [](const Settings& s) { return s.portalReturnsHost; }},
     {settingKeys::gstr2bHost, [](const Settings& s) { return s.gstr2bHost; }},
     {settingKeys::portalCaFile, [](const Settings& s) { return s.portalCaFile; }},
+    {settingKeys::portalRequestTimeout,
+     [](const Settings& s) { return s.portalRequestTimeoutText; }},
 };
 
 TEST(Settings, EveryKeyIsReadUnderItsNameAndAnUnsetOrEmptyOneTakesItsDefault) {
@@ -234,6 +237,29 @@ TEST(Settings, ExtraChromeArgumentsSplitOnWhiteSpace) {
     EXPECT_EQ(settings.chromeExtraArgs,
               (std::vector<std::string>{"--no-sandbox", "--disable-gpu", "--lang=en"}));
     EXPECT_EQ(settings.chromeBinary, "");
+}
+
+TEST(Settings, ThePortalRequestTimeoutIsWholeSecondsElseTheDefault) {
+    const std::pair<std::optional<std::string>, long long> cases[] = {
+        {std::nullopt, 300},
+        {"", 300},
+        {"45", 45},
+        {"1", 1},
+        {"0", 300},
+        {"-5", 300},
+        {"12s", 300},
+        {" 12", 300},
+        {"2.5", 300},
+        {"31536000", 31536000},
+        {"99999999999999999999", 300},
+    };
+    for (const auto& [value, seconds] : cases) {
+        SCOPED_TRACE(value.value_or("(unset)"));
+        ScopedEnvironment environment;
+        environment.set("PORTAL_REQUEST_TIMEOUT", value);
+        EXPECT_EQ(Settings::fromEnvironment("/opt/corvath/bin").portalRequestTimeout().count(),
+                  seconds);
+    }
 }
 
 // Windows has no such fallback.

@@ -58,7 +58,8 @@ TEST(BrowserLaunchTest, FallsBackToTheFixedFolderWhenTheConfiguredDriverFails) {
         auto candidates = driverCandidates(first, version, fixedFolder.path());
         ASSERT_GE(candidates.size(), 2u);
         candidates.resize(2); // not the PATH fallback: the fixed folder must do it
-        LaunchGuard guard;
+        corvath::os::CancelToken cancel;
+        LaunchGuard guard(cancel);
         auto options = testLaunchOptions(home);
         options.driverStartTimeout = 3s;
         auto session = launchBrowserFrom(candidates, options, guard);
@@ -71,7 +72,8 @@ TEST(BrowserLaunchTest, FallsBackToTheFixedFolderWhenTheConfiguredDriverFails) {
 
 TEST(BrowserLaunchTest, FailureOfTheLastAttemptPropagatesAndLeavesNothing) {
     ChromeTestHome home;
-    LaunchGuard guard;
+    corvath::os::CancelToken cancel;
+    LaunchGuard guard(cancel);
     const std::vector<std::filesystem::path> candidates{home.home() / "missing", "/bin/true"};
     EXPECT_THROW(launchBrowserFrom(candidates, testLaunchOptions(home), guard), DriverStartError);
     EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<int>{});
@@ -106,7 +108,8 @@ TEST(BrowserLaunchTest, QuitLeavesNothingInTheTemporaryFolder) {
     web.start();
     OwnTemporaryFolder temporary;
     {
-        LaunchGuard guard;
+        corvath::os::CancelToken cancel;
+        LaunchGuard guard(cancel);
         auto session =
             launchBrowserFrom({chromeDriverExecutable()}, testLaunchOptions(home), guard);
         session->navigate(web.url("/"));
@@ -117,10 +120,12 @@ TEST(BrowserLaunchTest, QuitLeavesNothingInTheTemporaryFolder) {
         EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(std::getenv("TMPDIR")) /
                                                   entries[0] / "profile" / "Default"));
 
-        // The window's shutdown cancels the guard; the running session is no
-        // longer the guard's to kill, so Delete Session still reaches it.
-        guard.cancel();
-        EXPECT_NO_THROW(session->currentUrl());
+        // The window's shutdown cancels the token: the session's commands
+        // stop, but the running session is no longer the guard's to kill, so
+        // its driver is still there for Delete Session.
+        cancel.cancel();
+        EXPECT_THROW(session->currentUrl(), corvath::os::Cancelled);
+        EXPECT_FALSE(liveProcessesWithEnvironment(home.homeEntry()).empty());
         session->quit();
     }
     EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<int>{});
@@ -147,9 +152,10 @@ TEST(BrowserLaunchTest, QuitDeletesTheSessionThenLetsTheDriverExitByItself) {
     const auto log = home.home() / "driver.log";
     auto options = testLaunchOptions(home);
     options.driverEnvironment.emplace_back("FAKE_DRIVER_LOG", log.string());
-    LaunchGuard guard;
+    corvath::os::CancelToken cancel;
+    LaunchGuard guard(cancel);
     auto session = launchBrowserFrom({CORVATH_FAKE_CHROMEDRIVER}, options, guard);
-    guard.cancel(); // as the window's shutdown does first
+    cancel.cancel(); // as the window's shutdown does first
     session->quit();
     const auto lines = driverLog(log, "exited by itself");
     const std::vector<std::string> ending{"DELETE /session/fake-session", "GET /shutdown",
@@ -171,7 +177,8 @@ TEST(BrowserLaunchTest, EveryFailedDriverIsReportedAndTheFinalMessageNamesTheSea
     const std::vector<std::filesystem::path> candidates{
         home.home() / "missing", CORVATH_FAKE_CHROMEDRIVER,
         fixedFolder.path() / driverFileName(version)};
-    LaunchGuard guard;
+    corvath::os::CancelToken cancel;
+    LaunchGuard guard(cancel);
     const std::string note = "Chrome version found: " + version +
                              "; driver file looked for: " + driverFileName(version) + ".";
     try {
@@ -196,7 +203,8 @@ TEST(BrowserLaunchTest, ADriverThatNeverOpensTheBrowserGivesWayToTheNext) {
     options.driverEnvironment.emplace_back("FAKE_DRIVER_MODE", "silent");
     options.newSessionTimeout = 2s;
     options.diagnostics = [](const std::string&) {};
-    LaunchGuard guard;
+    corvath::os::CancelToken cancel;
+    LaunchGuard guard(cancel);
     auto session =
         launchBrowserFrom({CORVATH_FAKE_CHROMEDRIVER, chromeDriverExecutable()}, options, guard);
     EXPECT_FALSE(session->currentUrl().empty());
@@ -208,7 +216,8 @@ TEST(BrowserLaunchTest, QuitFromAnotherThreadEndsAnOperationUnderWay) {
     ChromeTestHome home;
     LocalWebServer web;
     servePlainPage(web);
-    LaunchGuard guard;
+    corvath::os::CancelToken cancel;
+    LaunchGuard guard(cancel);
     auto session = launchBrowserFrom({chromeDriverExecutable()}, testLaunchOptions(home), guard);
     session->navigate(web.url("/"));
 
@@ -261,9 +270,10 @@ class CancelLaunchTest : public ::testing::TestWithParam<Stage> {};
 
 TEST_P(CancelLaunchTest, CancelEndsEverythingAndTheLaunchFails) {
     ChromeTestHome home;
-    LaunchGuard guard;
+    corvath::os::CancelToken cancel;
+    LaunchGuard guard(cancel);
     if (GetParam() == Stage::BeforeLaunch)
-        guard.cancel();
+        cancel.cancel();
 
     auto launch = std::async(std::launch::async, [&] {
         return launchBrowserFrom({chromeDriverExecutable()}, testLaunchOptions(home), guard);
@@ -278,7 +288,7 @@ TEST_P(CancelLaunchTest, CancelEndsEverythingAndTheLaunchFails) {
             std::this_thread::sleep_for(5ms);
         EXPECT_GE(liveProcessesWithEnvironment(home.homeEntry()).size(), wanted)
             << "the launch did not reach the stage " << stageName(GetParam()) << " within 20 s";
-        guard.cancel();
+        cancel.cancel();
     }
     ASSERT_EQ(launch.wait_for(30s), std::future_status::ready) << "the launch hangs";
     EXPECT_THROW(launch.get(), LaunchCancelled);
@@ -304,7 +314,8 @@ TEST(BrowserLaunchTest, ADownloadFolderWithANonAsciiNameGetsTheDownloads) {
     web.start();
     auto options = testLaunchOptions(home);
     options.downloadFolder = home.downloadFolder() / "Überträge ठीक";
-    LaunchGuard guard;
+    corvath::os::CancelToken cancel;
+    LaunchGuard guard(cancel);
     auto session = launchBrowserFrom({chromeDriverExecutable()}, options, guard);
     // The launch makes the folder: nothing else on the way to Chrome does.
     EXPECT_TRUE(std::filesystem::is_directory(options.downloadFolder));
@@ -322,7 +333,8 @@ TEST(BrowserLaunchTest, ADownloadFolderThatIsNotUtf8IsRefusedBeforeAnythingStart
     ChromeTestHome home;
     auto options = testLaunchOptions(home);
     options.downloadFolder = home.downloadFolder() / "Caf\xE9";
-    LaunchGuard guard;
+    corvath::os::CancelToken cancel;
+    LaunchGuard guard(cancel);
     try {
         launchBrowserFrom({chromeDriverExecutable()}, options, guard);
         FAIL() << "a Latin-1 byte in the download folder";

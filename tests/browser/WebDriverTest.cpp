@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 using namespace corvath::browser;
@@ -24,7 +25,8 @@ namespace {
 struct Browser {
     ChromeTestHome home;
     LocalWebServer web;
-    LaunchGuard guard;
+    corvath::os::CancelToken cancel;
+    LaunchGuard guard{cancel};
     std::shared_ptr<Session> session;
     nlohmann::json timeoutsAfterLaunch;
 };
@@ -267,6 +269,57 @@ TEST_F(WebDriverTest, PresenceWaitFindsAnElementThatAppearsLater) {
                             " d.id = 'late'; d.textContent = 'arrived';"
                             " document.body.appendChild(d); }, 300);");
     EXPECT_EQ(session().waitForXPath("//div[@id='late']", 10s).text(), "arrived");
+}
+
+// The shared session stops on a token of the test's for the test's span.
+class CancelledWait {
+  public:
+    CancelledWait(Session& session, const corvath::os::CancelToken& suites)
+        : session_(session), suites_(suites) {
+        session_.cancelWith(cancel);
+    }
+    ~CancelledWait() {
+        session_.cancelWith(suites_);
+        session_.setImplicitWait(300ms);
+    }
+    CancelledWait(const CancelledWait&) = delete;
+    CancelledWait& operator=(const CancelledWait&) = delete;
+
+    corvath::os::CancelToken cancel;
+
+  private:
+    Session& session_;
+    const corvath::os::CancelToken& suites_;
+};
+
+TEST_F(WebDriverTest, ACancelEndsAPresenceWaitAtOnceInAFindOrBetweenFinds) {
+    struct Case {
+        const char* when;
+        std::chrono::milliseconds implicitWait;
+        std::chrono::milliseconds pollInterval;
+    };
+    const Case cases[] = {
+        // The launch's implicit wait: a find that matches nothing takes 2 s.
+        {"in a find", 2s, 250ms},
+        // Finds that answer at once and long pauses between them.
+        {"between finds", 0ms, 10s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        CancelledWait scope(session(), shared_->cancel);
+        session().setImplicitWait(c.implicitWait);
+        auto wait = std::async(std::launch::async, [&] {
+            session().waitForXPath("//div[@id='never']", 60s, c.pollInterval);
+        });
+        std::this_thread::sleep_for(700ms);
+        ASSERT_EQ(wait.wait_for(0s), std::future_status::timeout) << "the wait ended by itself";
+        const auto cancelledAt = std::chrono::steady_clock::now();
+        scope.cancel.cancel();
+        ASSERT_EQ(wait.wait_for(30s), std::future_status::ready) << "the wait ignores the cancel";
+        const auto took = std::chrono::steady_clock::now() - cancelledAt;
+        EXPECT_THROW(wait.get(), corvath::os::Cancelled);
+        EXPECT_LT(took, 500ms);
+    }
 }
 
 TEST_F(WebDriverTest, HeadlessDownloadLandsInTheFolder) {

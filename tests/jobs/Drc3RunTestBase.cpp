@@ -44,7 +44,7 @@ void Drc3RunTest::useScenario(const nlohmann::json& scenario) {
                                     portal().gstr2bHost(), portal().caFile().string()};
     context.api = std::make_shared<portal::API>(
         portal().openSession(), hosts, context.folders.drc03Documents,
-        [this](std::string_view line) { status.print(std::string(line)); });
+        [this](std::string_view line) { status.print(std::string(line)); }, cancel);
 }
 
 nlohmann::json Drc3RunTest::journal(std::size_t atLeast) const {

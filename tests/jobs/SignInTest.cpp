@@ -196,7 +196,7 @@ TEST_P(EitherForm, RejectedAnswerThenRightAnswerSignsInAndPassesCookiesUnchanged
         cookiesGiven = cookies;
         return std::make_shared<portal::API>(
             cookies, bench.hosts(), bench.folders().drc03Documents,
-            [&](std::string_view line) { bench.status.print(std::string(line)); });
+            [&](std::string_view line) { bench.status.print(std::string(line)); }, bench.cancel);
     });
     ASSERT_NE(api, nullptr);
     EXPECT_EQ(view.calls().back(), "close panel");

@@ -142,7 +142,8 @@ class PageTest : public ::testing::Test {
 
     LocalPortalProcess portal;
     ChromeTestHome home;
-    browser::LaunchGuard guard;
+    corvath::os::CancelToken cancel;
+    browser::LaunchGuard guard{cancel};
     std::shared_ptr<browser::Session> session;
 };
 

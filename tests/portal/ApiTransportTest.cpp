@@ -35,7 +35,7 @@ class ApiTransport : public PortalTest {};
 TEST_F(ApiTransport, NoListenerIsAConnectionFailure) {
     auto h = hosts();
     h.returns = "127.0.0.1:" + std::to_string(closedPort());
-    API api(sessionCookies(), h, documentFolder(), printSink());
+    API api(sessionCookies(), h, documentFolder(), printSink(), cancel);
     EXPECT_EQ(failureKindOf([&] { api.getUserDetails(); }), PortalTransportError::Kind::ConnectionFailed);
     // The drop-down swallows it, as it swallows every failure.
     EXPECT_TRUE(api.getDropDown().is_null());
@@ -52,7 +52,7 @@ TEST_F(ApiTransport, ACertificateOutsideTheTrustedRootsIsRefusedBeforeAnyRequest
         SCOPED_TRACE(caFile.empty() ? "system store" : "another CA");
         auto h = hosts();
         h.caFile = caFile;
-        API api(sessionCookies(), h, documentFolder(), printSink());
+        API api(sessionCookies(), h, documentFolder(), printSink(), cancel);
         useScenario(json::object());
         EXPECT_EQ(failureKindOf([&] { api.getUserDetails(); }), PortalTransportError::Kind::TlsFailure);
         EXPECT_EQ(failureKindOf([&] { api.getDRC_document("AD1", "D1", std::nullopt, "n"); }),
@@ -68,7 +68,7 @@ TEST_F(ApiTransport, RedirectsAreFollowedWithTheSameHeaders) {
                   {{"/returns/auth/api/gstr2a/b2b", {{{"redirect_to", "/returns/auth/api/moved"}}}},
                    {"/returns/auth/api/moved", {{{"body", {{"status", 1}, {"moved", true}}}}}}}}});
     const json cookies = sessionCookies();
-    API api(cookies, hosts(), documentFolder(), printSink());
+    API api(cookies, hosts(), documentFolder(), printSink(), cancel);
     EXPECT_EQ(json::parse(api.getGSTR2A_B2B("042023").dump()),
               json({{"status", 1}, {"moved", true}}));
     const json entries = journal();
@@ -107,7 +107,7 @@ TEST_F(ApiTransport, AReplyCutShortIsABrokenBodyAndTheNextRequestStillWorks) {
 
 TEST_F(ApiTransport, ALapsedSessionGetsThePortalsRefusalAsAnyReply) {
     API api(json::array({{{"name", "AuthToken"}, {"value", "expired"}}}), hosts(), documentFolder(),
-            printSink());
+            printSink(), cancel);
     EXPECT_EQ(api.getRoleStatus("042023"), API::Json::array());
     const auto error = api.getInvoices("042023");
     EXPECT_EQ(error.at("errorCode"), "AUTH4033");

@@ -194,7 +194,7 @@ TEST_F(ApiWire, RawRequestsCarryNoOtherHeaderAndAnEmptyCookieLineStillGoesOut) {
         SCOPED_TRACE(c.cookies);
         CapturingTlsServer server(R"({"status":1,"data":{"user":[]}})");
         PortalHosts h{server.host(), server.host(), server.host(), server.caFile().string()};
-        API api(json::parse(c.cookies), h, documentFolder(), printSink());
+        API api(json::parse(c.cookies), h, documentFolder(), printSink(), cancel);
         api.getRoleStatus("042023");
         api.getDRC3_folderItems("F1");
 
@@ -240,7 +240,7 @@ TEST_F(ApiWire, PostBodiesHoldTheMembersInTheListedOrderAsUtf8) {
         SCOPED_TRACE(c.what);
         CapturingTlsServer server("[]");
         PortalHosts h{server.host(), server.host(), server.host(), server.caFile().string()};
-        API api(json::array(), h, documentFolder(), printSink());
+        API api(json::array(), h, documentFolder(), printSink(), cancel);
         c.call(api);
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 1u);
@@ -266,7 +266,8 @@ TEST_F(ApiWire, EncryptedIdsRequestIsPrintedWithoutCookies) {
 }
 
 TEST_F(ApiWire, AClientWithoutALineSinkIsRefused) {
-    EXPECT_THROW(API(json::array(), hosts(), documentFolder(), nullptr), std::invalid_argument);
+    EXPECT_THROW(API(json::array(), hosts(), documentFolder(), nullptr, cancel),
+                 std::invalid_argument);
 }
 
 TEST_F(ApiWire, OneConnectionPerHostServesManyRequests) {

@@ -1,6 +1,7 @@
 // A program for the kill test: downloads one DRC-03 document through the
 // API, as the DRC-03 run does, so that the test can kill it in the middle.
 //   probe SERVICES RETURNS GSTR2B CA_FILE COOKIES_JSON FOLDER DOCUMENT_ID
+#include "os/CancelToken.h"
 #include "portal/API.h"
 #include "portal/PortalHosts.h"
 
@@ -20,9 +21,10 @@ int main(int argc, char** argv) {
     }
     curl_global_init(CURL_GLOBAL_DEFAULT);
     try {
+        const corvath::os::CancelToken neverCancelled;
         corvath::portal::API api(nlohmann::json::parse(argv[5]),
                                  corvath::portal::PortalHosts{argv[1], argv[2], argv[3], argv[4]},
-                                 argv[6], [](std::string_view) {});
+                                 argv[6], [](std::string_view) {}, neverCancelled);
         api.getDRC_document("AD1", std::string(argv[7]), std::nullopt, "n");
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";

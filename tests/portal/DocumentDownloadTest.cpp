@@ -35,7 +35,7 @@ class DocumentDownload : public PortalTest {};
 TEST_F(DocumentDownload, CreatesTheMissingFolderAndWritesTheBodyWithoutHashParameter) {
     useScenario({{"documents", {{"D1", {{"text", "%PDF-1.4 first"}}}}}});
     const auto dataFolder = data.path() / "profile" / "Torvane";
-    API api(sessionCookies(), hosts(), dataFolder / "DRC03_PDF", printSink());
+    API api(sessionCookies(), hosts(), dataFolder / "DRC03_PDF", printSink(), cancel);
     api.getDRC_document("AD2904230000011", "D1", std::nullopt, "Intimation.pdf");
 
     EXPECT_EQ(fileText(dataFolder / "DRC03_PDF" / "D1.pdf"), "%PDF-1.4 first");
@@ -269,8 +269,8 @@ TEST_F(DocumentDownload, TheBodyReachesTheSinkInPiecesOfAtMost1024Bytes) {
     const std::string text = pdfLikeText(6 * 1024);
     scriptReplies(documentPath, json::array({{{"raw", text}, {"encoding", "gzip"}}}));
     const json cookies = sessionCookies();
-    API api(cookies, hosts(), documentFolder(), printSink());
-    CurlSession session(api.headers(), hosts().caFile);
+    API api(cookies, hosts(), documentFolder(), printSink(), cancel);
+    CurlSession session(api.headers(), hosts().caFile, cancel, hosts().requestTimeout);
     std::string received;
     std::size_t largest = 0;
     session.stream(

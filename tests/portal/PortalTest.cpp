@@ -71,7 +71,7 @@ std::unique_ptr<API> PortalTest::signedInApi() {
 }
 
 std::unique_ptr<API> PortalTest::apiWith(const nlohmann::json& cookies) {
-    return std::make_unique<API>(cookies, hosts(), documentFolder(), printSink());
+    return std::make_unique<API>(cookies, hosts(), documentFolder(), printSink(), cancel);
 }
 
 } // namespace corvath::portal::testing

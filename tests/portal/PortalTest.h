@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/CancelToken.h"
 #include "portal/API.h"
 #include "portal/PortalHosts.h"
 #include "tests/support/TempDir.h"
@@ -46,6 +47,8 @@ class PortalTest : public ::testing::Test {
     // that the API under test is given.
     corvath::testing::TempDir data{"corvath-portal-data"};
     std::filesystem::path documentFolder() const { return data.path() / "DRC03_PDF"; }
+    // The cancellation the clients under test are given.
+    os::CancelToken cancel;
     // The lines the API under test printed, in order.
     std::vector<std::string> printed;
     API::LineSink printSink() {

@@ -24,7 +24,7 @@ class ReplyLimits : public PortalTest {
                                          const std::function<void(API&)>& call) {
         CapturingTlsServer server(body);
         PortalHosts h{server.host(), server.host(), server.host(), server.caFile().string()};
-        API api(json::array(), h, documentFolder(), printSink());
+        API api(json::array(), h, documentFolder(), printSink(), cancel);
         try {
             call(api);
         } catch (const ReplyError& failure) {
@@ -62,7 +62,7 @@ TEST_F(ReplyLimits, NestingUpToTheLimitIsRead) {
                              "},\"note\":\"" + std::string(500, '[') + "\"}";
     CapturingTlsServer server(body);
     PortalHosts h{server.host(), server.host(), server.host(), server.caFile().string()};
-    API api(json::array(), h, documentFolder(), printSink());
+    API api(json::array(), h, documentFolder(), printSink(), cancel);
     EXPECT_TRUE(api.getRoleStatus("042023").is_array());
 }
 
@@ -106,7 +106,7 @@ TEST_F(ReplyLimits, ANumberNoDoubleHoldsIsAReplyThatIsNotJson) {
     // The invoices read treats any reply it cannot read as a lapsed session.
     CapturingTlsServer server(body);
     PortalHosts h{server.host(), server.host(), server.host(), server.caFile().string()};
-    API api(json::array(), h, documentFolder(), printSink());
+    API api(json::array(), h, documentFolder(), printSink(), cancel);
     EXPECT_EQ(api.getInvoices("042023"),
               API::Json::parse(R"({"status":0,"errorCode":"loginIssue"})"));
 }

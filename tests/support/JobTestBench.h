@@ -106,15 +106,16 @@ class JobTestBench {
                                      session->currentUrl());
         context.api = std::make_shared<portal::API>(
             session->getAllCookies(), hosts(), folders().drc03Documents,
-            [this](std::string_view line) { status.print(std::string(line)); });
+            [this](std::string_view line) { status.print(std::string(line)); }, cancel);
     }
 
     LocalPortalProcess portal;
     ChromeTestHome home;
-    browser::LaunchGuard guard;
+    // Before the guard and the session, which stop on it.
+    jobs::CancelToken cancel;
+    browser::LaunchGuard guard{cancel};
     std::shared_ptr<browser::Session> session;
     RecordingStatus status;
-    jobs::CancelToken cancel;
     jobs::RunContext context;
     std::vector<std::thread> workers;
 };

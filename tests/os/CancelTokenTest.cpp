@@ -1,12 +1,12 @@
-#include "jobs/CancelToken.h"
+#include "os/CancelToken.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-using corvath::jobs::CancelToken;
-using corvath::jobs::Cancelled;
+using corvath::os::CancelToken;
+using corvath::os::Cancelled;
 
 TEST(CancelToken, APauseWakesAtOnceWhenCancelledFromAnotherThread) {
     CancelToken token;

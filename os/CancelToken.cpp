@@ -1,6 +1,6 @@
-#include "jobs/CancelToken.h"
+#include "os/CancelToken.h"
 
-namespace corvath::jobs {
+namespace corvath::os {
 
 void CancelToken::cancel() {
     {
@@ -54,4 +54,4 @@ void CancelToken::sleep(std::chrono::milliseconds length) const {
         throw Cancelled();
 }
 
-} // namespace corvath::jobs
+} // namespace corvath::os
