@@ -3,6 +3,7 @@
 #include "app/CaptchaPanel.h"
 #include "app/HelveticaFont.h"
 #include "app/MainWindow.h"
+#include "app/RunFolders.h"
 #include "app/Version.h"
 #include "app/WindowLayout.h"
 #include "browser/BrowserError.h"
@@ -405,8 +406,7 @@ jobs::RunContext GUI::runContext() {
         context.request.financial_year = user_details->financial_year;
         context.request.period = user_details->period;
     }
-    context.folders.dataFolder = context_.locations.dataFolder();
-    context.folders.drc03Documents = context_.locations.drc03DocumentFolder();
+    context.folders = runFolders(context_.locations);
     context.status = &statusSink_;
     context.cancel = &cancel;
     context.startWorker = [this](const std::string& name, std::function<void()> body) {

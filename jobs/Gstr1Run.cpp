@@ -157,7 +157,7 @@ void workOnMonth(const RunContext& context, PendingMonths& toBeFiled,
         });
     // A file that did not come may have had no room or no right to land.
     if (!found)
-        waitUntilFolderCanTakeFiles(context, context.folders.downloadFolder("GSTR1"), kRunningText);
+        waitUntilFolderCanTakeFiles(context, context.folders.gstr1, kRunningText);
     getReturnDashboard(context, true);
 }
 
@@ -177,7 +177,7 @@ void startGSTR1(const RunContext& context) {
     }
 
     context.status->processing("Downloaded GSTR-1 Filed PDFs");
-    waitForDownloadsInFlight(context, context.folders.downloadFolder("GSTR1"));
+    waitForDownloadsInFlight(context, context.folders.gstr1);
     context.status->close();
 }
 

@@ -138,8 +138,7 @@ void workOnMonth(const RunContext& context, PendingMonths& toBeFiled,
         });
     // A file that did not come may have had no room or no right to land.
     if (!found)
-        waitUntilFolderCanTakeFiles(context, context.folders.downloadFolder("GSTR3B"),
-                                    kRunningText);
+        waitUntilFolderCanTakeFiles(context, context.folders.gstr3b, kRunningText);
     getReturnDashboard(context, true);
 }
 
@@ -176,7 +175,7 @@ void startGSTR3B(const RunContext& context) {
     }
 
     context.status->processing("Downloaded GSTR-3B Filed PDFs");
-    waitForDownloadsInFlight(context, context.folders.downloadFolder("GSTR3B"));
+    waitForDownloadsInFlight(context, context.folders.gstr3b);
     context.status->close();
 }
 

@@ -65,9 +65,9 @@ TEST(DownloadFolder, OnlyAFinalNameWithBytesCountsAndOnlyADeadDownloadsRemainsAr
         RecordingStatus status;
         jobs::RunContext context;
         context.request.financial_year = "2023-24";
-        context.folders.dataFolder = home.path();
+        context.folders.gstr3b = home.path() / "GSTR3B_PDF";
         context.status = &status;
-        const auto folder = context.folders.downloadFolder("GSTR3B");
+        const auto folder = context.folders.gstr3b;
         std::filesystem::create_directories(folder);
         for (const auto& [name, bytes] : state.files)
             plant(folder / name, bytes);
@@ -84,9 +84,9 @@ TEST(DownloadFolder, AFolderWithAFinalNameThatIsAFolderNeverCountsIt) {
     RecordingStatus status;
     jobs::RunContext context;
     context.request.financial_year = "2023-24";
-    context.folders.dataFolder = home.path();
+    context.folders.gstr3b = home.path() / "GSTR3B_PDF";
     context.status = &status;
-    std::filesystem::create_directories(context.folders.downloadFolder("GSTR3B") / kJanuary);
+    std::filesystem::create_directories(context.folders.gstr3b / kJanuary);
     EXPECT_FALSE(jobs::findFile(context, "GSTR3B", kGstin, "January"));
 }
 
