@@ -3,6 +3,7 @@
 #include "app/CaptchaPanel.h"
 #include "app/HelveticaFont.h"
 #include "app/MainWindow.h"
+#include "app/RunFolders.h"
 #include "app/Version.h"
 #include "app/WindowLayout.h"
 #include "browser/BrowserError.h"
@@ -281,8 +282,7 @@ void GUI::launchBrowser() {
     parts.launch.extraArgs = context_.settings.chromeExtraArgs;
     parts.launch.chromeBinary = context_.settings.chromeBinary;
     parts.hosts = context_.hosts;
-    parts.folders.dataFolder = context_.locations.dataFolder();
-    parts.folders.drc03Documents = context_.locations.drc03DocumentFolder();
+    parts.folders = runFolders(context_.locations);
     parts.status = &statusSink_;
     parts.startWorker = [this](const std::string& name, std::function<void()> body) {
         workers.start(name, std::move(body));

@@ -56,7 +56,7 @@ void workOnMonth(const RunContext& context, const GstrRun& run, PendingMonths& t
         });
     // A file that did not come may have had no room or no right to land.
     if (!found)
-        waitUntilFolderCanTakeFiles(context, context.folders.downloadFolder(run.returnType),
+        waitUntilFolderCanTakeFiles(context, context.folders.downloadFolderOf(run.returnType),
                                     run.runningText);
     getReturnDashboard(context, true);
 }
@@ -79,7 +79,7 @@ void runGstr(const RunContext& context, const GstrRun& run) {
     }
 
     context.status->processing(run.finishedText);
-    waitForDownloadsInFlight(context, context.folders.downloadFolder(run.returnType));
+    waitForDownloadsInFlight(context, context.folders.downloadFolderOf(run.returnType));
     context.status->close();
 }
 

@@ -23,7 +23,7 @@ bool yearHasBegun(const RunContext& context) {
 
 void prepareDownloadFolder(const RunContext& context, const std::string& returnType,
                            const std::string& runningText) {
-    const auto folder = context.folders.downloadFolder(returnType);
+    const auto folder = context.folders.downloadFolderOf(returnType);
     waitUntilFolderCanTakeFiles(context, folder, runningText);
     for (const auto& removed : clearDeadDownloads(folder))
         context.status->debug("removed " + os::printablePath(removed) +

@@ -93,7 +93,7 @@ bool findFile(const RunContext& context, const std::string& gstr_type, const std
     const std::string fileName = fileType + "_" + gstin + "_" +
                                  getPeriodInfo(context.request.financial_year.value_or(""), month) +
                                  ".pdf";
-    const auto path = context.folders.downloadFolder(gstr_type) / fileName;
+    const auto path = context.folders.downloadFolderOf(gstr_type) / fileName;
     context.status->debug("searching for file " + path.string());
 
     return isWholeDownload(path);

@@ -36,8 +36,9 @@ std::string getPeriodInfo(const std::string& financial_year, const std::string& 
 bool verify_date(const std::string& financial_year, const std::string& month,
                  std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
-// True when <data folder>/<gstr_type>_PDF/<IFF or gstr_type>_<gstin>_<MMYYYY>.pdf
-// has arrived whole (isWholeDownload). Logs "searching for file <path>" first.
+// True when <IFF or gstr_type>_<gstin>_<MMYYYY>.pdf in the download folder of
+// gstr_type (JobFolders::downloadFolderOf) has arrived whole
+// (isWholeDownload). Logs "searching for file <path>" first.
 bool findFile(const RunContext& context, const std::string& gstr_type, const std::string& gstin,
               const std::string& month, bool is_sub = false);
 

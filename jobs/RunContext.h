@@ -68,6 +68,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace corvath::browser {
@@ -86,16 +87,24 @@ struct JobRequest {
     std::optional<std::string> period; // a month name in lower case, or none
 };
 
-// Where a job reads and writes: the data folder "Torvane" and the download
-// folders "<TYPE>_PDF" in it. The application's file locations fill it in.
+// The folders a run reads and writes, ready made: the application fills them
+// in from its file locations, which alone know how the folders are named.
 struct JobFolders {
-    std::filesystem::path dataFolder;
+    // Where the browser saves the GSTR-1 and the GSTR-3B run's files.
+    std::filesystem::path gstr1;
+    std::filesystem::path gstr3b;
     // Where the API client writes the DRC-03 documents: "DRC03_PDF", not the
     // drc3 job's download folder DRC3_PDF.
     std::filesystem::path drc03Documents;
-    // "GSTR3B" -> <data folder>/GSTR3B_PDF
-    std::filesystem::path downloadFolder(const std::string& returnType) const {
-        return dataFolder / (returnType + "_PDF");
+
+    // The download folder of the return type "GSTR1" or "GSTR3B";
+    // std::invalid_argument for another.
+    const std::filesystem::path& downloadFolderOf(const std::string& returnType) const {
+        if (returnType == "GSTR1")
+            return gstr1;
+        if (returnType == "GSTR3B")
+            return gstr3b;
+        throw std::invalid_argument("no download folder for the return type " + returnType);
     }
 };
 

@@ -1,7 +1,7 @@
 #include "localportal/Gstr2bApi.h"
 
 #include "localportal/Envelope.h"
-#include "localportal/ReturnPeriods.h"
+#include "localportal/PortalCalendar.h"
 #include "localportal/ScenarioDefaults.h"
 
 namespace localportal {

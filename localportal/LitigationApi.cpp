@@ -1,7 +1,7 @@
 #include "localportal/LitigationApi.h"
 
 #include "localportal/Envelope.h"
-#include "localportal/ReturnPeriods.h"
+#include "localportal/PortalCalendar.h"
 #include "localportal/ScenarioDefaults.h"
 #include "localportal/ScriptedReply.h"
 #include "localportal/SyntheticPdf.h"
@@ -111,37 +111,6 @@ std::optional<json> jsonBody(const httplib::Request& req, httplib::Response& res
     return body;
 }
 
-bool isLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// A date dd/mm/yyyy that exists on the calendar (31/06 does not).
-bool isCalendarDate(const std::string& text) {
-    const auto sortable = sortableDate(text);
-    if (!sortable) {
-        return false;
-    }
-    const int day = *sortable % 100;
-    const int month = *sortable / 100 % 100;
-    const int year = *sortable / 10000;
-    static constexpr int monthLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const int last = monthLength[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
-    return day <= last;
-}
-
-// The search serves the quarters of the return calendar only: both bounds
-// must be the first and the last day of the same quarter.
-bool isQuarter(const std::string& from, const std::string& to) {
-    static constexpr std::pair<const char*, const char*> quarters[] = {
-        {"01/04/", "30/06/"}, {"01/07/", "30/09/"}, {"01/10/", "31/12/"}, {"01/01/", "31/03/"}};
-    if (from.size() != 10 || to.size() != 10 || from.substr(6) != to.substr(6)) {
-        return false;
-    }
-    return std::any_of(std::begin(quarters), std::end(quarters), [&](const auto& quarter) {
-        return from.compare(0, 6, quarter.first) == 0 && to.compare(0, 6, quarter.second) == 0;
-    });
-}
-
 void searchCases(const ScenarioStore& scenario, const json& body, httplib::Response& res) {
     const auto startDate = body.value("startDate", std::string());
     const auto endDate = body.value("endDate", std::string());
@@ -149,7 +118,8 @@ void searchCases(const ScenarioStore& scenario, const json& body, httplib::Respo
         sendJson(res, failure("LIT4002", "Enter the dates as DD/MM/YYYY."), 400);
         return;
     }
-    if (!isQuarter(startDate, endDate)) {
+    // The search serves the quarters of the return calendar only.
+    if (!isQuarterSpan(startDate, endDate)) {
         sendJson(res, failure("LIT4003", "Search one quarter: its first and its last day."), 400);
         return;
     }

@@ -3,7 +3,6 @@
 #include "localportal/Envelope.h"
 #include "localportal/Gstr2bApi.h"
 #include "localportal/LitigationApi.h"
-#include "localportal/Pages.h"
 #include "localportal/ReturnsApi.h"
 #include "localportal/ScriptedReply.h"
 
@@ -57,8 +56,8 @@ const char* PortalServers::roleName(Host host) {
 }
 
 PortalServers::PortalServers(const TestCertificates& certificates, ScenarioStore& scenario,
-                             SessionStore& sessions)
-    : scenario_(scenario), sessions_(sessions) {
+                             SessionStore& sessions, PageRegistration registerPages)
+    : scenario_(scenario), sessions_(sessions), registerPages_(std::move(registerPages)) {
     for (int h = 0; h < HostCount; ++h) {
         auto& counter = handshakes_[h];
         hosts_[h] = std::make_unique<httplib::SSLServer>([&certificates, &counter](SSL_CTX& ctx) {
@@ -238,7 +237,7 @@ PortNumbers PortalServers::start(const PortNumbers& wanted) {
     ports.gstr2b = bind(*hosts_[Gstr2b], wanted.gstr2b, "gstr2b");
     ports.control = bind(control_, wanted.control, "control");
 
-    registerPages(*hosts_[Services], *hosts_[Returns], scenario_, sessions_, ports);
+    registerPages_(*hosts_[Services], *hosts_[Returns], scenario_, sessions_, ports);
     // Last, so that every other handler comes first.
     for (Host host : {Services, Returns, Gstr2b}) {
         registerFallbacks(*hosts_[host], roleName(host));

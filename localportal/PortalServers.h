@@ -12,6 +12,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,12 +26,19 @@ class ServerError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Registers the browser-facing pages on the services and returns hosts,
+// once their ports are known (registerPages in Pages.h).
+using PageRegistration =
+    std::function<void(httplib::Server& services, httplib::Server& returns, ScenarioStore& scenario,
+                       SessionStore& sessions, const PortNumbers& ports)>;
+
 // The three portal hosts over HTTPS and the plain control endpoint, all on
-// 127.0.0.1, each served by its own thread once start() is called.
+// 127.0.0.1, each served by its own thread once start() is called: the JSON
+// API, the control endpoint, and the pages that `registerPages` adds.
 class PortalServers {
   public:
     PortalServers(const TestCertificates& certificates, ScenarioStore& scenario,
-                  SessionStore& sessions);
+                  SessionStore& sessions, PageRegistration registerPages);
     ~PortalServers();
     PortalServers(const PortalServers&) = delete;
     PortalServers& operator=(const PortalServers&) = delete;
@@ -57,6 +65,7 @@ class PortalServers {
 
     ScenarioStore& scenario_;
     SessionStore& sessions_;
+    PageRegistration registerPages_;
     Journal journal_;
     std::array<HandshakeCounter, HostCount> handshakes_;
     std::array<std::unique_ptr<httplib::SSLServer>, HostCount> hosts_;

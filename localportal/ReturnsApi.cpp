@@ -3,7 +3,7 @@
 #include "portal/States.h"
 
 #include "localportal/Envelope.h"
-#include "localportal/ReturnPeriods.h"
+#include "localportal/PortalCalendar.h"
 #include "localportal/ScenarioDefaults.h"
 
 #include <cmath>

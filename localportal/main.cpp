@@ -2,6 +2,7 @@
 // scenario, and a plain control endpoint for tests. See README.md.
 
 #include "localportal/CommandLine.h"
+#include "localportal/Pages.h"
 #include "localportal/PortalServers.h"
 #include "localportal/ScenarioStore.h"
 #include "localportal/SessionStore.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
         const TestCertificates certificates;
         const auto ca = std::filesystem::absolute(certificates.writeTo(line.stateDir));
 
-        PortalServers servers(certificates, scenario, sessions);
+        PortalServers servers(certificates, scenario, sessions, registerPages);
         const auto ports = servers.start(line.ports);
         std::cout << "localportal ready services=" << ports.services << " returns=" << ports.returns
                   << " gstr2b=" << ports.gstr2b << " control=" << ports.control

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +23,9 @@ class CurlSession;
 class FilesInFlight;
 
 // The portal's JSON interface, authenticated by the cookies of the browser
-// session that signed in. One method per portal operation.
+// session that signed in. One method per portal operation the download runs
+// use; the operations nothing calls yet are FurtherOperations, over this
+// client's connections.
 //
 // Conventions of this class:
 // - Results are JSON values in the member order the portal sent them
@@ -114,68 +115,17 @@ class API {
     // outlives this client if need be.
     std::shared_ptr<FilesInFlight> filesInFlight() const { return filesInFlight_; }
 
-    // --- Further operations (nothing in the program calls them yet) ---
-
-    Json getAllStates();                                                       // `data`
-    Json getGSTR1UserDetails(const Param& ctin);                               // `data`
-    Json getFormDetails(const Param& return_period, const Param& return_type); // `data`
-    Json getFileReturns(const Param& return_period);                           // whole reply
-    Json getSummary(const Param& return_period);                               // `data`
-    // Non-empty `data`, else the whole reply.
-    Json getGSTR1TotalSummaryCount(const Param& return_period, const Param& sec_name = {});
-    bool getGSTR1Info(const Param& return_period);
-    bool getGSTR2AInfo(const Param& return_period);
-    bool getGSTR2BInfo(const Param& return_period);
-    // True only for a GSTR3B record with status "FIL".
-    bool getGSTR3BInfo(const Param& return_period);
-    // Null when the B2B count is 0, else the B2B section's summary (a second
-    // request). Throws ReplyError when B2B is not among the sections.
-    Json getB2BSecDetails(const Param& return_period);
-    // false when the section's count is 0, else an empty object. Throws
-    // ReplyError when the section is not among them.
-    Json getSecDetails(const Param& return_period, const std::string& sec_name);
-    // `data`; a first `status` 0 costs one immediate retry (count 1), a
-    // second gives that reply's `error`; a reply that is not JSON gives
-    // {"status":0,"errorCode":"loginIssue"} without retry.
-    Json getInvoices(const Param& return_period, const Param& ctin = {}, const Param& sec_name = {},
-                     const Param& uploaded_by = {}, const Param& inum = {}, int count = 0);
-    Json getGSTR2A_CTIN(const Param& return_period, const Param& section_name); // whole reply
-    Json getGSTR2A_B2B(const Param& return_period);                             // whole reply
-    Json getGSTR2A_CDNR(const Param& return_period);                            // whole reply
-    Json getGSTR2A_B2BA(const Param& return_period);                            // whole reply
-    // `data` when `status` is the number 1, else the whole reply.
-    Json getGSTR2B_user_details(const Param& return_period = {}, const Param& fin_year = {});
-    // Non-empty `data`, else the whole reply.
-    Json getGSTR2B_data(const Param& return_period);
-    Json getAnnualRoleStatus(const Param& return_period);                    // `data`'s `user`
-    Json getGSTR9Summary(const Param& return_period);                        // `data`
-    Json getGSTR9AllDetails(const Param& return_period, const Param& gstin); // `data`
-    // `data`, or the whole reply when it has no readable `data`.
-    Json getGSTR9TableDetails(const Param& return_period, const Param& gstin,
-                              const Param& sec_name);
-    Json getTDSDropdown();                              // `data`
-    Json getTDSRoleStatus(const Param& return_period);  // `data`
-    Json getTCS_tdsSummary(const Param& return_period); // `data`'s `summary`
-    // `data`, or the whole reply when it has no readable `data`.
-    Json getTDS_CR_Recieved(const Param& return_period);
-    Json getTCS_CR_Recieved(const Param& return_period);
-    Json getGSTR4A_Invoice(const Param& ctin = {}, const Param& rtn_prd = {},
-                           const Param& sec_name = {});                  // whole reply
-    Json getGSTR4A_Summary(const Param& rtn_prd, const Param& sec_name); // `data`
-    // `data` when `status` is the number 1, else `error`.
-    Json getCMP08_Get(const Param& gstin, const Param& return_period);
-    Json getDRC3_folder(const Param& case_id, const Param& gst_id); // whole reply
-    Json getDRC3_folderItems(const Param& folder_id);               // whole reply
-
   private:
+    // The operations nothing in the program calls yet go out over this
+    // client's connections and read its addresses.
+    friend class FurtherOperations;
+
     // The addresses of the operations, by the portal's names for them.
     struct Endpoints;
 
     std::string getText(const std::string& address, const std::vector<QueryParameter>& query);
     Json getJson(const std::string& address, const std::vector<QueryParameter>& query);
     Json postJson(const std::string& address, const Json& body);
-    bool hasReturn(const Param& return_period, const std::string& return_ty, bool mustBeFiled);
-    std::map<std::string, Json> sectionCounts(const Param& return_period);
 
     std::unique_ptr<const Endpoints> endpoints_;
     std::vector<std::string> headers_;

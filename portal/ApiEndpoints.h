@@ -8,7 +8,8 @@ namespace corvath::portal {
 
 // The client's addresses: the https origin of a host of the portal followed
 // by a fixed path, built once from the hosts. Private to the client's own
-// source files; callers see operations, not addresses.
+// source files and FurtherOperations'; callers see operations, not
+// addresses.
 struct API::Endpoints {
     explicit Endpoints(const PortalHosts& hosts);
 

@@ -1,5 +1,7 @@
 #include "portal/CookieLine.h"
 
+#include "os/AsciiText.h"
+
 #include <stdexcept>
 
 namespace corvath::portal {
@@ -22,16 +24,6 @@ const std::string& textMember(const nlohmann::json& record, const char* member, 
     return text;
 }
 
-std::string trimmed(const std::string& text) {
-    static constexpr const char* blanks = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
 } // namespace
 
 std::string cookieLine(const nlohmann::json& cookies) {
@@ -48,7 +40,7 @@ std::string cookieLine(const nlohmann::json& cookies) {
         line += ';';
         ++index;
     }
-    return trimmed(line);
+    return std::string(os::asciiTrimmed(line));
 }
 
 } // namespace corvath::portal

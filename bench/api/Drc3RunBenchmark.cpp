@@ -148,7 +148,7 @@ ModeResult measureMode(corvath::testing::LocalPortalProcess& portal, bool paced,
         corvath::jobs::RunContext context;
         context.api = std::make_shared<API>(cookies, hosts, documentFolder, discardLine, cancel);
         context.request = {"drc3", "2023-24", std::nullopt};
-        context.folders = {dataFolder, documentFolder};
+        context.folders.drc03Documents = documentFolder;
         context.status = &status;
         context.cancel = &cancel;
 

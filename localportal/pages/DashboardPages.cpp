@@ -1,9 +1,9 @@
+#include "localportal/PortalCalendar.h"
 #include "localportal/pages/CoverOverlay.h"
 #include "localportal/pages/HtmlText.h"
 #include "localportal/pages/PageAccess.h"
 #include "localportal/pages/PageContext.h"
 #include "localportal/pages/PageSettings.h"
-#include "localportal/pages/PortalCalendar.h"
 
 #include <nlohmann/json.hpp>
 
@@ -213,10 +213,6 @@ nlohmann::json optionPairs(const DashboardSettings& settings,
     return out;
 }
 
-std::string twoDigits(int month) {
-    return (month < 10 ? "0" : "") + std::to_string(month);
-}
-
 // JSON placed in a <script>: "</" must not appear in it.
 std::string scriptJson(const nlohmann::json& value) {
     std::string text = value.dump();
@@ -296,7 +292,7 @@ void returnDashboard(const DashboardView& view, const httplib::Request& request,
         auto& months = quarterMonths[optionValue(settings, quarter.value)];
         months = nlohmann::json::array();
         for (int month : quarter.months) {
-            months.push_back(optionValue(settings, twoDigits(month)));
+            months.push_back(optionValue(settings, monthValueOf(month)));
         }
     }
     std::vector<std::pair<std::string, std::string>> months;

@@ -1,11 +1,10 @@
-#include "localportal/ReturnPeriods.h"
+#include "localportal/PortalCalendar.h"
 #include "localportal/SyntheticPdf.h"
 #include "localportal/pages/CoverOverlay.h"
 #include "localportal/pages/HtmlText.h"
 #include "localportal/pages/PageAccess.h"
 #include "localportal/pages/PageContext.h"
 #include "localportal/pages/PageSettings.h"
-#include "localportal/pages/PortalCalendar.h"
 
 #include <chrono>
 #include <map>
@@ -156,12 +155,8 @@ struct PeriodView {
 };
 
 PeriodView viewOf(const std::string& period) {
-    PeriodView view{period, "", ""};
+    PeriodView view{period, financialYearOfPeriod(period), ""};
     const int month = std::stoi(period.substr(0, 2));
-    const int year = std::stoi(period.substr(2));
-    const int first = month >= 4 ? year : year - 1;
-    const std::string next = std::to_string((first + 1) % 100);
-    view.financialYear = std::to_string(first) + "-" + (next.size() == 1 ? "0" + next : next);
     for (const auto& candidate : financialYearMonths()) {
         if (candidate.number == month) {
             view.monthName = candidate.name;

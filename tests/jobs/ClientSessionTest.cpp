@@ -60,7 +60,7 @@ class Client {
         parts.hosts.returns = portal.returnsHost();
         parts.hosts.gstr2b = portal.gstr2bHost();
         parts.hosts.caFile = portal.caFile().string();
-        parts.folders = {dataFolder, dataFolder / "DRC03_PDF"};
+        parts.folders = {dataFolder / "GSTR1_PDF", downloadFolder(), dataFolder / "DRC03_PDF"};
         parts.status = &status;
         parts.startWorker = [this](const std::string&, std::function<void()> body) {
             workers.emplace_back([this, body = std::move(body)] {

@@ -31,7 +31,7 @@ void Drc3RunTest::TearDownTestSuite() {
 void Drc3RunTest::SetUp() {
     context.request.module_type = "drc3";
     context.request.financial_year = "2023-24";
-    context.folders = {dataFolder(), documentFolder()};
+    context.folders.drc03Documents = documentFolder();
     context.status = &status;
     context.cancel = &cancel;
     useScenario(nlohmann::json::object());

@@ -118,7 +118,7 @@ TEST(FindFileTest, DownloadInFlightHasNotArrivedUntilItsLastByteIsInPlace) {
     JobTestBench bench;
     const std::string body = "%PDF-1.4\n" + std::string(256 * 1024, 'x') + "\n%%EOF\n";
     HeldDownloadServer server(body);
-    const auto folder = bench.folders().downloadFolder("GSTR3B");
+    const auto folder = bench.folders().gstr3b;
 
     bench.session->navigate(server.url("/"));
     bench.session->findElement(browser::Locator::id("pdf")).click();
@@ -174,7 +174,7 @@ TEST(FindFileTest, ASlowCopyCountsOnceWholeThoughASecondClickIsStillInFlight) {
     JobTestBench bench;
     const std::string body = "%PDF-1.4\n" + std::string(256 * 1024, 'x') + "\n%%EOF\n";
     HeldDownloadServer server(body);
-    const auto folder = bench.folders().downloadFolder("GSTR3B");
+    const auto folder = bench.folders().gstr3b;
     bench.session->navigate(server.url("/"));
 
     startDownload(bench, server, 1);
@@ -195,7 +195,7 @@ TEST(FindFileTest, AWholeCopyStaysFoundWhileALaterCopyIsInFlight) {
     JobTestBench bench;
     const std::string body = "%PDF-1.4\n" + std::string(256 * 1024, 'x') + "\n%%EOF\n";
     HeldDownloadServer server(body);
-    const auto folder = bench.folders().downloadFolder("GSTR3B");
+    const auto folder = bench.folders().gstr3b;
     bench.session->navigate(server.url("/"));
 
     startDownload(bench, server, 1);
@@ -223,7 +223,7 @@ TEST(FindFileTest, ADeadBrowsersRemainsClearedLetTheNextDownloadTakeTheMonthsNam
     const std::string body = "%PDF-1.4\n" + std::string(64 * 1024, 'x') + "\n%%EOF\n";
     HeldDownloadServer server(body);
     server.release();
-    const auto folder = bench.folders().downloadFolder("GSTR3B");
+    const auto folder = bench.folders().gstr3b;
     std::filesystem::create_directories(folder);
     std::ofstream(folder / kFileName).flush();
     std::ofstream(folder / (kFileName + ".crdownload")) << "%PDF-1.4\nhalf";

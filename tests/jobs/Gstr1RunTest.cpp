@@ -43,7 +43,7 @@ TEST(Gstr1Run, AWholeYearWithIffMonthsSplitUserRecordsAndASummaryPage) {
         "2023-24 - December", "2023-24 - January",   "2023-24 - February", "2023-24 - March"};
     EXPECT_EQ(bench.status.texts("period"), expectedPeriods);
 
-    const auto files = filesIn(bench.folders().downloadFolder("GSTR1"));
+    const auto files = filesIn(bench.folders().gstr1);
     EXPECT_TRUE(files.count(std::string("IFF_") + kRunGstin + "_042023.pdf"));
     EXPECT_TRUE(files.count(std::string("GSTR1_") + kRunGstin + "_052023.pdf"));
     EXPECT_EQ(files.size(), 2u);

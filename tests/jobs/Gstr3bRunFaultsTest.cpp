@@ -50,7 +50,7 @@ TEST(Gstr3bRunFaults, ACopySlowerThanThePollsIsFoundOnTheNextVisitAndCountedOnce
     EXPECT_EQ(countOf(bench.status.events(), "debug: found file!"), 2);
     EXPECT_EQ(bench.status.shares().size(), 12u);
     EXPECT_EQ(bench.status.progress(), Fraction(80));
-    const auto files = filesIn(bench.folders().downloadFolder("GSTR3B"));
+    const auto files = filesIn(bench.folders().gstr3b);
     EXPECT_TRUE(files.count(file3b("012024")));
     EXPECT_TRUE(files.count(file3b("022024")));
     EXPECT_EQ(bench.status.events().back(), "close");
@@ -63,7 +63,7 @@ TEST(Gstr3bRunFaults, ADeadBrowsersRemainsAreClearedAndTheMonthComesUnderItsOwnN
     json returns = {{"012024", {{"users", filed3b()}}}};
     JobTestBench bench(runScenario({"2023-24"}, returns), "GSTR3B");
     bench.context.request.period = "january";
-    const auto folder = bench.folders().downloadFolder("GSTR3B");
+    const auto folder = bench.folders().gstr3b;
     std::filesystem::create_directories(folder);
     std::ofstream(folder / file3b("012024")).flush();
     std::ofstream(folder / (file3b("012024") + ".crdownload")) << "%PDF-1.4\nhalf";
@@ -88,7 +88,7 @@ TEST(Gstr3bRunFaults, AReadOnlyDownloadFolderIsSaidAndTheRunGoesOnOnceItCanBeWri
     json returns = {{"012024", {{"users", filed3b()}}}};
     JobTestBench bench(runScenario({"2023-24"}, returns), "GSTR3B");
     bench.context.request.period = "january";
-    const auto folder = bench.folders().downloadFolder("GSTR3B");
+    const auto folder = bench.folders().gstr3b;
     const SmallMount disk(folder, 4 << 20, true);
     if (!disk.mounted())
         GTEST_SKIP() << disk.failure();

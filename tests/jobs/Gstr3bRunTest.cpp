@@ -56,7 +56,7 @@ TEST(Gstr3bRun, AWholeYearDownloadsEveryFiledMonthAndDropsTheRest) {
         "2023-24 - December"};
     EXPECT_EQ(periods, expectedPeriods);
 
-    const auto files = filesIn(bench.folders().downloadFolder("GSTR3B"));
+    const auto files = filesIn(bench.folders().gstr3b);
     for (const auto& period : {"012024", "022024", "032024"}) {
         EXPECT_TRUE(files.count(file3b(period))) << period;
     }
@@ -101,7 +101,7 @@ TEST(Gstr3bRun, OneMonthFromTheLoginFileTakesTheWholeShareAndFindsAnEarlierRunsF
     json returns = {{"012024", {{"users", filed3b()}, {"download", {{"never", true}}}}}};
     JobTestBench bench(runScenario({"2023-24"}, returns), "GSTR3B");
     bench.context.request.period = "january";
-    const auto folder = bench.folders().downloadFolder("GSTR3B");
+    const auto folder = bench.folders().gstr3b;
     std::ofstream(folder / file3b("012024")) << "%PDF-1.4 from an earlier run";
 
     const auto outcome = runOnDashboard(bench, jobs::startGSTR3B, std::chrono::seconds(90));
@@ -126,7 +126,7 @@ TEST(Gstr3bRun, TheRunClosesOnlyOnceNoDownloadIsInFlight) {
         {"022024", {{"users", filed3b()}, {"download", {{"copy_body_ms", {0, 9000}}}}}}};
     JobTestBench bench(runScenario({"2023-24"}, returns), "GSTR3B");
     bench.context.request.period = "february";
-    const auto folder = bench.folders().downloadFolder("GSTR3B");
+    const auto folder = bench.folders().gstr3b;
 
     std::set<std::string> filesAtClose;
     bench.status.onClose = [&] { filesAtClose = filesIn(folder); };

@@ -116,11 +116,13 @@ class FileCheckTest : public ::testing::Test {
   protected:
     FileCheckTest() {
         context.request.financial_year = "2023-24";
-        context.folders.dataFolder = data.path() / "Torvane";
+        context.folders.gstr1 = dataFolder() / "GSTR1_PDF";
+        context.folders.gstr3b = dataFolder() / "GSTR3B_PDF";
         context.status = &status;
     }
+    std::filesystem::path dataFolder() const { return data.path() / "Torvane"; }
     void put(const std::string& relative, const std::string& content = "%PDF-1.4 ...") {
-        const auto path = context.folders.dataFolder / relative;
+        const auto path = dataFolder() / relative;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << content;
     }
@@ -233,7 +235,7 @@ TEST_F(FileCheckTest, ExpectedFileCountsOnlyWhenItHoldsBytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(context.folders.dataFolder);
+        std::filesystem::remove_all(dataFolder());
         for (const auto& [path, content] : c.files)
             put(path, content);
         EXPECT_EQ(jobs::findFile(context, c.type, "27AAAAA0000A1Z5", c.month, c.isSub), c.found);
@@ -242,11 +244,10 @@ TEST_F(FileCheckTest, ExpectedFileCountsOnlyWhenItHoldsBytes) {
 
 TEST_F(FileCheckTest, LogsTheFullPathItLooksForAndChangesNothing) {
     EXPECT_FALSE(jobs::findFile(context, "GSTR1", "27AAAAA0000A1Z5", "March", true));
-    const auto expected =
-        context.folders.dataFolder / "GSTR1_PDF" / "IFF_27AAAAA0000A1Z5_032024.pdf";
+    const auto expected = dataFolder() / "GSTR1_PDF" / "IFF_27AAAAA0000A1Z5_032024.pdf";
     EXPECT_EQ(status.texts("debug"),
               (std::vector<std::string>{"searching for file " + expected.string()}));
-    EXPECT_FALSE(std::filesystem::exists(context.folders.dataFolder));
+    EXPECT_FALSE(std::filesystem::exists(dataFolder()));
 }
 
 TEST_F(FileCheckTest, GstinThatCouldLeaveTheFolderOrNoGstinIsRefused) {

@@ -1,6 +1,6 @@
 // Transport: connection and certificate failures, redirects, compressed and
 // broken bodies, and a lapsed session.
-#include "PortalTest.h"
+#include "OperationCases.h"
 #ifndef _WIN32
 #include "TestCertificateAuthority.h"
 #endif
@@ -69,7 +69,7 @@ TEST_F(ApiTransport, RedirectsAreFollowedWithTheSameHeaders) {
                    {"/returns/auth/api/moved", {{{"body", {{"status", 1}, {"moved", true}}}}}}}}});
     const json cookies = sessionCookies();
     API api(cookies, hosts(), documentFolder(), printSink(), cancel);
-    EXPECT_EQ(json::parse(api.getGSTR2A_B2B("042023").dump()),
+    EXPECT_EQ(json::parse(further(api).getGSTR2A_B2B("042023").dump()),
               json({{"status", 1}, {"moved", true}}));
     const json entries = journal();
     ASSERT_EQ(entries.size(), 2u);
@@ -84,7 +84,7 @@ TEST_F(ApiTransport, CompressedRepliesAreDecoded) {
         SCOPED_TRACE(encoding);
         scriptReplies("/returns/auth/api/gstr3b/summary",
                       json::array({{{"body", body}, {"encoding", encoding}}}));
-        EXPECT_EQ(json::parse(api->getSummary("042023").dump()), body.at("data"));
+        EXPECT_EQ(json::parse(further(*api).getSummary("042023").dump()), body.at("data"));
     }
     // Unscripted replies come compressed as httplib chooses; they decode too.
     useScenario(json::object());
@@ -98,10 +98,10 @@ TEST_F(ApiTransport, AReplyCutShortIsABrokenBodyAndTheNextRequestStillWorks) {
                               json{{"body", body}, {"encoding", "gzip"}, {"drop_after", 20}}}) {
         SCOPED_TRACE(reply.dump().substr(0, 60));
         scriptReplies("/returns/auth/api/gstr3b/summary", json::array({reply}));
-        EXPECT_EQ(failureKindOf([&] { api->getSummary("042023"); }),
+        EXPECT_EQ(failureKindOf([&] { further(*api).getSummary("042023"); }),
                   PortalTransportError::Kind::BrokenBody);
         scriptReplies("/returns/auth/api/gstr3b/summary", json::array({{{"body", body}}}));
-        EXPECT_EQ(json::parse(api->getSummary("042023").dump()), body.at("data"));
+        EXPECT_EQ(json::parse(further(*api).getSummary("042023").dump()), body.at("data"));
     }
 }
 
@@ -109,7 +109,7 @@ TEST_F(ApiTransport, ALapsedSessionGetsThePortalsRefusalAsAnyReply) {
     API api(json::array({{{"name", "AuthToken"}, {"value", "expired"}}}), hosts(), documentFolder(),
             printSink(), cancel);
     EXPECT_EQ(api.getRoleStatus("042023"), API::Json::array());
-    const auto error = api.getInvoices("042023");
+    const auto error = further(api).getInvoices("042023");
     EXPECT_EQ(error.at("errorCode"), "AUTH4033");
     EXPECT_EQ(journal().size(), 3u); // role status, then invoices and its retry
 }

@@ -3,9 +3,7 @@
 #ifndef _WIN32
 #include "CapturingTlsServer.h"
 #endif
-#include "PortalTest.h"
-
-#include "portal/PortalError.h"
+#include "OperationCases.h"
 
 #include <algorithm>
 #include <functional>
@@ -74,18 +72,9 @@ HeaderList expectedHeaders(const PortalHosts& hosts, const std::string& host,
     return headers;
 }
 
-// Only what went out matters here; whether the portal liked it is tested
-// elsewhere.
-void ignoringFailures(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const PortalError&) {
-    }
-}
-
 } // namespace
 
-class ApiWire : public PortalTest {};
+class ApiWire : public OperationCaseTest {};
 
 TEST_F(ApiWire, EveryHostGetsExactlyTheThirteenHeadersAndHost) {
     // httplib drops a header with an empty value, so the empty cookie line
@@ -103,9 +92,9 @@ TEST_F(ApiWire, EveryHostGetsExactlyTheThirteenHeadersAndHost) {
         SCOPED_TRACE(c.cookies);
         useScenario(json::object());
         auto api = apiWith(json::parse(c.cookies));
-        api->getDropDown();                                        // returns host, GET
-        ignoringFailures([&] { api->getGSTR2B_user_details(); });  // GSTR-2B host, GET
-        ignoringFailures([&] { api->getDRC3_folderItems("F1"); }); // services
+        api->getDropDown();                                                 // returns host, GET
+        ignoringFailures([&] { further(*api).getGSTR2B_user_details(); });  // GSTR-2B host, GET
+        ignoringFailures([&] { further(*api).getDRC3_folderItems("F1"); }); // services
 
         const json entries = journal(3);
         ASSERT_EQ(entries.size(), 3u);
@@ -122,59 +111,19 @@ TEST_F(ApiWire, EveryHostGetsExactlyTheThirteenHeadersAndHost) {
 }
 
 TEST_F(ApiWire, QueryKeepsTheListedOrderAndLeavesOutMissingValues) {
-    struct Case {
-        const char* what;
-        std::function<void(API&)> call;
-        const char* host;
-        const char* path;
-        bool hasQuery;
-        const char* query;
-    };
-    const Case cases[] = {
+    const QueryCase cases[] = {
         {"role status without period", [](API& a) { a.getRoleStatus(std::nullopt); }, "returns",
          "/returns/auth/api/rolestatus", true, "userType=NT"},
         {"role status", [](API& a) { a.getRoleStatus("042023"); }, "returns",
          "/returns/auth/api/rolestatus", true, "rtn_prd=042023&userType=NT"},
-        {"file returns", [](API& a) { a.getFileReturns("042023"); }, "returns",
-         "/returns/auth/api/rolestatus", true, "rtn_prd=042023"},
         {"drop-down", [](API& a) { a.getDropDown(false); }, "returns", "/returns/auth/api/dropdown",
          false, ""},
         {"annual drop-down", [](API& a) { a.getDropDown(true); }, "returns",
          "/returns/auth/api/dropdown", true, "annualRtnFlg=true"},
-        {"invoices, period only", [](API& a) { a.getInvoices("042023"); }, "returns",
-         "/returns/auth/api/gstr1/invoice", true, "rtn_prd=042023"},
-        {"invoices, all", [](API& a) { a.getInvoices("042023", "C1", "B2B", "S", "I/1"); },
-         "returns", "/returns/auth/api/gstr1/invoice", true,
-         "ctin=C1&rtn_prd=042023&sec_name=B2B&inum=I%2F1&uploaded_by=S"},
-        {"2B user details, nothing", [](API& a) { a.getGSTR2B_user_details(); }, "gstr2b",
-         "/gstr2b/auth/api/gstr2b/getuserdtls", false, ""},
-        {"2B user details", [](API& a) { a.getGSTR2B_user_details("042023", "2023-24"); }, "gstr2b",
-         "/gstr2b/auth/api/gstr2b/getuserdtls", true, "rtnprd=042023&fy=2023-24"},
-        {"TDS summary", [](API& a) { a.getTCS_tdsSummary("032024"); }, "returns",
-         "/returns2/auth/api/gstr2x/summary", true, "rtn_prd=032024&rtn_typ=GSTR2X"},
-        {"GSTR-9 table", [](API& a) { a.getGSTR9TableDetails("032024", "G1", "4"); }, "returns",
-         "/returns2/auth/api/gstr9/getDetails", true, "gstin=G1&ret_period=032024&sec_name=4"},
-        {"GSTR-4A invoice, no ctin", [](API& a) { a.getGSTR4A_Invoice(std::nullopt, "0324"); },
-         "returns", "/returns2/auth/api/gstr4a/invoice", true, "rtn_prd=0324"},
-        {"awkward text", [](API& a) { a.getGSTR1UserDetails("a b&c=d/e+\xC3\xA9"); }, "returns",
-         "/returns/auth/api/gstr1/userdetails", true, "ctin=a+b%26c%3Dd%2Fe%2B%C3%A9"},
         {"profile", [](API& a) { a.getUserDetails(); }, "returns", "/services/api/ustatus", false,
          ""},
-        {"states", [](API& a) { a.getAllStates(); }, "returns", "/master/allstates", false, ""},
     };
-    auto api = signedInApi();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        useScenario(json::object());
-        ignoringFailures([&] { c.call(*api); });
-        const json entries = journal();
-        ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(entries[0].at("method"), "GET");
-        EXPECT_EQ(entries[0].at("host"), c.host);
-        EXPECT_EQ(entries[0].at("path"), c.path);
-        EXPECT_EQ(entries[0].at("has_query"), c.hasQuery);
-        EXPECT_EQ(entries[0].at("query"), c.query);
-    }
+    expectQueries(cases);
 }
 
 // The raw-capture server makes its certificate with OpenSSL, which only the
@@ -196,7 +145,7 @@ TEST_F(ApiWire, RawRequestsCarryNoOtherHeaderAndAnEmptyCookieLineStillGoesOut) {
         PortalHosts h{server.host(), server.host(), server.host(), server.caFile().string()};
         API api(json::parse(c.cookies), h, documentFolder(), printSink(), cancel);
         api.getRoleStatus("042023");
-        api.getDRC3_folderItems("F1");
+        further(api).getDRC3_folderItems("F1");
 
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 2u);
@@ -214,13 +163,7 @@ TEST_F(ApiWire, RawRequestsCarryNoOtherHeaderAndAnEmptyCookieLineStillGoesOut) {
 }
 
 TEST_F(ApiWire, PostBodiesHoldTheMembersInTheListedOrderAsUtf8) {
-    struct Case {
-        const char* what;
-        std::function<void(API&)> call;
-        const char* path;
-        const char* body;
-    };
-    const Case cases[] = {
+    const PostCase cases[] = {
         {"case search", [](API& a) { a.getDRC3_CaseSearch("01/04/2023", "30/06/2023"); },
          "/litserv/auth/api/case/search",
          R"({"caseTypeCd":"ADJVP","startDate":"01/04/2023","endDate":"30/06/2023"})"},
@@ -230,25 +173,8 @@ TEST_F(ApiWire, PostBodiesHoldTheMembersInTheListedOrderAsUtf8) {
          },
          "/litserv/auth/api/usr/getEncrypDocIds",
          R"({"arn":"AD2904230000011","docIdList":["z9","a1"]})"},
-        {"folder", [](API& a) { a.getDRC3_folder("C\xC3\xA9", std::nullopt); },
-         "/litserv/auth/api/case/folder",
-         "{\"caseId\":\"C\xC3\xA9\",\"gstid\":null,\"caseTypeCd\":\"ADJVP\"}"},
-        {"folder items", [](API& a) { a.getDRC3_folderItems("F1"); },
-         "/litserv/auth/api/case/folder/items", R"({"caseFolderId":"F1"})"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        CapturingTlsServer server("[]");
-        PortalHosts h{server.host(), server.host(), server.host(), server.caFile().string()};
-        API api(json::array(), h, documentFolder(), printSink(), cancel);
-        c.call(api);
-        const auto requests = server.requests();
-        ASSERT_EQ(requests.size(), 1u);
-        const auto& request = requests[0];
-        EXPECT_EQ(request.substr(0, request.find("\r\n")),
-                  std::string("POST ") + c.path + " HTTP/1.1");
-        EXPECT_EQ(request.substr(request.find("\r\n\r\n") + 4), c.body);
-    }
+    expectPostBodies(cases);
 }
 
 #endif
@@ -275,7 +201,7 @@ TEST_F(ApiWire, OneConnectionPerHostServesManyRequests) {
     auto api = signedInApi();
     for (int i = 0; i < 5; ++i) {
         api->getDropDown();
-        ignoringFailures([&] { api->getGSTR2B_data("042023"); });
+        ignoringFailures([&] { further(*api).getGSTR2B_data("042023"); });
     }
     const json after = handshakes();
     EXPECT_EQ(after.at("returns").get<int>() - before.at("returns").get<int>(), 1);

@@ -1,6 +1,7 @@
 // A request the portal holds open, before its reply or in the middle of a
 // document's body: a cancel ends it at once, and without one its deadline
 // ends it. Either way no temporary file stays behind.
+#include "OperationCases.h"
 #include "PortalTest.h"
 
 #include "os/CancelToken.h"
@@ -37,7 +38,7 @@ class HeldRequest : public PortalTest, public ::testing::WithParamInterface<Hold
             heldPath_ = "/returns/auth/api/gstr3b/summary";
             scriptReplies("/returns/auth/api/gstr3b/summary",
                           json::array({{{"delay_ms", 30000}, {"body", {{"status", 1}}}}}));
-            return [](API& api) { api.getSummary("042023"); };
+            return [](API& api) { further(api).getSummary("042023"); };
         }
         // 2 KiB a second of 50 MB: the body stays open for hours.
         heldPath_ = "/downloadhb/download/new";

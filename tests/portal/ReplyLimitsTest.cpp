@@ -3,7 +3,7 @@
 // whatever the reply holds.
 
 #include "CapturingTlsServer.h"
-#include "PortalTest.h"
+#include "OperationCases.h"
 
 #include "portal/PortalError.h"
 
@@ -45,7 +45,7 @@ TEST_F(ReplyLimits, ADeeplyNestedReplyIsACleanFailureForEveryReadingPath) {
         {"whole reply", [](API& a) { a.getUserDetails(); }},
         {"member read", [](API& a) { a.getRoleStatus("042023"); }},
         {"post", [](API& a) { a.getDRC3_CaseSearch("01/04/2023", "30/06/2023"); }},
-        {"invoices", [](API& a) { a.getInvoices("042023", "C", "B2B", "S", "I", 0); }},
+        {"invoices", [](API& a) { further(a).getInvoices("042023", "C", "B2B", "S", "I", 0); }},
     };
     for (const auto& [what, call] : calls) {
         SCOPED_TRACE(what);
@@ -107,7 +107,7 @@ TEST_F(ReplyLimits, ANumberNoDoubleHoldsIsAReplyThatIsNotJson) {
     CapturingTlsServer server(body);
     PortalHosts h{server.host(), server.host(), server.host(), server.caFile().string()};
     API api(json::array(), h, documentFolder(), printSink(), cancel);
-    EXPECT_EQ(api.getInvoices("042023"),
+    EXPECT_EQ(further(api).getInvoices("042023"),
               API::Json::parse(R"({"status":0,"errorCode":"loginIssue"})"));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/FileLocations.h"
+#include "app/RunFolders.h"
 #include "browser/BrowserLaunch.h"
 #include "browser/Keys.h"
 #include "browser/LaunchGuard.h"
@@ -34,7 +36,7 @@ class JobTestBench {
         : portal(scenario), home(portal.caFile()) {
         session = browser::launchBrowserFrom(
             {chromeDriverExecutable()},
-            testLaunchOptions(home, folders().downloadFolder(downloadType)), guard);
+            testLaunchOptions(home, folders().downloadFolderOf(downloadType)), guard);
 
         context.driver = session;
         context.request.module_type = "gstr3b";
@@ -66,9 +68,7 @@ class JobTestBench {
     JobTestBench(const JobTestBench&) = delete;
     JobTestBench& operator=(const JobTestBench&) = delete;
 
-    jobs::JobFolders folders() const {
-        return {home.home() / "Torvane", home.home() / "Torvane" / "DRC03_PDF"};
-    }
+    jobs::JobFolders folders() const { return runFolders(FileLocations(home.home())); }
 
     portal::PortalHosts hosts() const {
         portal::PortalHosts hosts;

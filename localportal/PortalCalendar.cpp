@@ -1,9 +1,9 @@
-#include "localportal/pages/PortalCalendar.h"
+#include "localportal/PortalCalendar.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace localportal::pages {
+namespace localportal {
 
 namespace {
 
@@ -21,6 +21,15 @@ std::optional<int> monthNumber(const std::string& value) {
         return std::nullopt;
     }
     return number;
+}
+
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int month, int year) {
+    static constexpr int monthLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return monthLength[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
 }
 
 } // namespace
@@ -50,6 +59,10 @@ const std::array<PortalQuarter, 4>& portalQuarters() {
     return quarters;
 }
 
+std::string monthValueOf(int month) {
+    return (month < 10 ? "0" : "") + std::to_string(month);
+}
+
 std::optional<std::string> returnPeriodOf(const std::string& financialYear,
                                           const std::string& monthValue) {
     const auto month = monthNumber(monthValue);
@@ -70,6 +83,32 @@ std::optional<std::string> returnPeriodOf(const std::string& financialYear,
     return monthValue + year;
 }
 
+std::vector<PeriodMonth> monthsOfFinancialYear(const std::string& financialYear) {
+    std::vector<PeriodMonth> months;
+    for (const auto& month : financialYearMonths()) {
+        const auto period = returnPeriodOf(financialYear, month.value);
+        if (!period) {
+            return {};
+        }
+        months.push_back({month.name, *period});
+    }
+    return months;
+}
+
+bool isReturnPeriod(const std::string& text) {
+    if (text.size() != 6 || !allDigits(text)) {
+        return false;
+    }
+    return monthNumber(text.substr(0, 2)).has_value();
+}
+
+std::string financialYearOfPeriod(const std::string& period) {
+    const int month = std::stoi(period.substr(0, 2));
+    const int year = std::stoi(period.substr(2));
+    const int first = month >= 4 ? year : year - 1;
+    return std::to_string(first) + "-" + monthValueOf((first + 1) % 100);
+}
+
 bool quarterHoldsMonth(const std::string& quarterValue, const std::string& monthValue) {
     const auto month = monthNumber(monthValue);
     if (!month) {
@@ -84,4 +123,44 @@ bool quarterHoldsMonth(const std::string& quarterValue, const std::string& month
     return false;
 }
 
-} // namespace localportal::pages
+std::optional<int> sortableDate(const std::string& text) {
+    if (text.size() != 10 || text[2] != '/' || text[5] != '/' || !allDigits(text.substr(0, 2)) ||
+        !allDigits(text.substr(3, 2)) || !allDigits(text.substr(6, 4))) {
+        return std::nullopt;
+    }
+    const int day = std::stoi(text.substr(0, 2));
+    const int month = std::stoi(text.substr(3, 2));
+    const int year = std::stoi(text.substr(6, 4));
+    if (day < 1 || day > 31 || month < 1 || month > 12) {
+        return std::nullopt;
+    }
+    return year * 10000 + month * 100 + day;
+}
+
+bool isCalendarDate(const std::string& text) {
+    const auto sortable = sortableDate(text);
+    if (!sortable) {
+        return false;
+    }
+    const int day = *sortable % 100;
+    const int month = *sortable / 100 % 100;
+    const int year = *sortable / 10000;
+    return day <= daysInMonth(month, year);
+}
+
+bool isQuarterSpan(const std::string& from, const std::string& to) {
+    if (from.size() != 10 || to.size() != 10 || from.substr(6) != to.substr(6)) {
+        return false;
+    }
+    return std::any_of(portalQuarters().begin(), portalQuarters().end(), [&](const auto& quarter) {
+        const int firstMonth = quarter.months.front();
+        const int lastMonth = quarter.months.back();
+        // The quarters' last months are never February: their length is fixed.
+        const std::string firstDay = "01/" + monthValueOf(firstMonth) + "/";
+        const std::string lastDay =
+            std::to_string(daysInMonth(lastMonth, 1)) + "/" + monthValueOf(lastMonth) + "/";
+        return from.compare(0, 6, firstDay) == 0 && to.compare(0, 6, lastDay) == 0;
+    });
+}
+
+} // namespace localportal
