@@ -96,17 +96,12 @@ class Client {
     std::unique_ptr<jobs::ClientSession> session;
 };
 
-std::string file3b(const std::string& period) {
-    return std::string("GSTR3B_") + kRunGstin + "_" + period + ".pdf";
-}
-
 TEST(ClientSession, TwoClientsAtOnceEachGetExactlyTheirOwnFileAndLeaveNothingAfterTheClose) {
     ProcessMarker marker;
-    const json filed = json::array({userWith({record("GSTR3B", "FIL")})});
     // Both copies slow enough that the two runs overlap for certain.
     const json returns = {
-        {"012024", {{"users", filed}, {"download", {{"delay_ms", 2000}}}}},
-        {"022024", {{"users", filed}, {"download", {{"delay_ms", 2000}}}}},
+        {"012024", {{"users", filed3b()}, {"download", {{"delay_ms", 2000}}}}},
+        {"022024", {{"users", filed3b()}, {"download", {{"delay_ms", 2000}}}}},
     };
     LocalPortalProcess portal(runScenario({"2023-24"}, returns));
     {

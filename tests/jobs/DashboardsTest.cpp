@@ -198,6 +198,9 @@ TEST_F(DashboardsTest, WithoutAnAnnualReturnEntryOnlyTheSearchButtonIsLookedFor)
     const bool repeating = bench.status.waitFor(
         [](const std::vector<std::string>& events) { return events.size() >= 2; },
         std::chrono::seconds(15));
+    // Read while the browser still answers: after the close every command
+    // of the session ends with Cancelled.
+    const std::string urlWhileLooking = bench.session->currentUrl();
     bench.cancel.cancel();
     ASSERT_TRUE(repeating) << "the search button was not looked for twice within 15 s";
     // This loop has no pause: a find already under way ends its implicit wait first.
@@ -206,7 +209,7 @@ TEST_F(DashboardsTest, WithoutAnAnnualReturnEntryOnlyTheSearchButtonIsLookedFor)
     EXPECT_THROW(step.get(), jobs::Cancelled);
     for (const auto& line : bench.status.texts("print"))
         EXPECT_EQ(line.rfind("no such element", 0), 0u) << line;
-    EXPECT_EQ(bench.session->currentUrl(), welcome);
+    EXPECT_EQ(urlWhileLooking, welcome);
 }
 
 // Closing the window must end a loop that would otherwise repeat for ever.

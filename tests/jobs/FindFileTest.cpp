@@ -168,15 +168,20 @@ void waitUntilFound(JobTestBench& bench, const std::filesystem::path& folder) {
     }
 }
 
-// The portal is slow and the run clicks twice: the first copy, once whole,
-// counts although the second is still being written beside it.
-TEST(FindFileTest, ASlowCopyCountsOnceWholeThoughASecondClickIsStillInFlight) {
+// A browser on the held-download page, and the folder it saves into.
+class FindFileWithTwoCopies : public ::testing::Test {
+  protected:
+    FindFileWithTwoCopies() { bench.session->navigate(server.url("/")); }
+
     JobTestBench bench;
     const std::string body = "%PDF-1.4\n" + std::string(256 * 1024, 'x') + "\n%%EOF\n";
-    HeldDownloadServer server(body);
-    const auto folder = bench.folders().gstr3b;
-    bench.session->navigate(server.url("/"));
+    HeldDownloadServer server{body};
+    const std::filesystem::path folder = bench.folders().gstr3b;
+};
 
+// The portal is slow and the run clicks twice: the first copy, once whole,
+// counts although the second is still being written beside it.
+TEST_F(FindFileWithTwoCopies, ASlowCopyCountsOnceWholeThoughASecondClickIsStillInFlight) {
     startDownload(bench, server, 1);
     startDownload(bench, server, 2);
     EXPECT_FALSE(jobs::findFile(bench.context, "GSTR3B", kGstin, "January"))
@@ -191,13 +196,7 @@ TEST(FindFileTest, ASlowCopyCountsOnceWholeThoughASecondClickIsStillInFlight) {
 
 // A month found on an earlier visit stays found while a later visit's copy
 // is still on its way.
-TEST(FindFileTest, AWholeCopyStaysFoundWhileALaterCopyIsInFlight) {
-    JobTestBench bench;
-    const std::string body = "%PDF-1.4\n" + std::string(256 * 1024, 'x') + "\n%%EOF\n";
-    HeldDownloadServer server(body);
-    const auto folder = bench.folders().gstr3b;
-    bench.session->navigate(server.url("/"));
-
+TEST_F(FindFileWithTwoCopies, AWholeCopyStaysFoundWhileALaterCopyIsInFlight) {
     startDownload(bench, server, 1);
     server.release(1);
     waitUntilFound(bench, folder);

@@ -15,14 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string file3b(const std::string& period) {
-    return std::string("GSTR3B_") + kRunGstin + "_" + period + ".pdf";
-}
-
-json filed3b() {
-    return json::array({userWith({record("GSTR3B", "FIL")})});
-}
-
 int pdfRequestsFor(const JobTestBench& bench, const std::string& period) {
     int count = 0;
     for (const auto& request : requestsTo(bench, "/returns/auth/pdf/gstr3b"))

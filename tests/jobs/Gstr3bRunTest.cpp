@@ -11,14 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string file3b(const std::string& period) {
-    return std::string("GSTR3B_") + kRunGstin + "_" + period + ".pdf";
-}
-
-json filed3b() {
-    return json::array({userWith({record("GSTR3B", "FIL")})});
-}
-
 // 2023-24 in calendar order: January to March of 2024 first.
 TEST(Gstr3bRun, AWholeYearDownloadsEveryFiledMonthAndDropsTheRest) {
     json returns = {

@@ -41,6 +41,16 @@ inline nlohmann::json record(const std::string& type, const std::string& status,
     return out;
 }
 
+// The name the portal gives a month's GSTR-3B PDF, as the run looks for it.
+inline std::string file3b(const std::string& period) {
+    return std::string("GSTR3B_") + kRunGstin + "_" + period + ".pdf";
+}
+
+// The user records of a month whose GSTR-3B return was filed.
+inline nlohmann::json filed3b() {
+    return nlohmann::json::array({userWith({record("GSTR3B", "FIL")})});
+}
+
 // How a run ended.
 struct RunOutcome {
     std::string ending; // "returned", "run ended", "cancelled", "session lost" or "failed: <text>"
