@@ -134,6 +134,50 @@ TEST(Gstr3bRunFaults, ADriverKilledMidRunEndsTheRunInsteadOfBeingRetried) {
     EXPECT_EQ(retries, 0) << eventsText(bench);
 }
 
+// The browser killed outright while a month's copy is held in flight leaves
+// its remains in the folder; a second run on the same folder, with a new
+// browser, clears them and completes the month under its own name.
+TEST(Gstr3bRunFaults, ASecondRunAfterABrowserKilledMidDownloadCompletes) {
+    ProcessMarker marker;
+    json returns = {
+        {"012024", {{"users", filed3b()}, {"download", {{"copy_body_ms", {60000, 60000}}}}}}};
+    JobTestBench bench(runScenario({"2023-24"}, returns), "GSTR3B");
+    bench.context.request.period = "january";
+    const auto folder = bench.folders().gstr3b;
+    const auto inFlight = [&] {
+        for (const auto& name : filesIn(folder))
+            if (name.find(".crdownload") != std::string::npos)
+                return true;
+        return false;
+    };
+
+    std::thread killer([&] {
+        if (!eventuallyTrue(inFlight, std::chrono::seconds(90)))
+            return;
+        for (const int pid : marker.marked())
+            if (processName(pid).rfind("chrom", 0) == 0)
+                ::kill(pid, SIGKILL);
+    });
+    const auto first = runOnDashboard(bench, jobs::startGSTR3B, std::chrono::seconds(120));
+    killer.join();
+    ASSERT_EQ(first.ending, "session lost") << eventsText(bench);
+    ASSERT_TRUE(inFlight()) << "the kill left nothing in flight to clear";
+
+    // A new browser on the same download folder, the copies now quick.
+    bench.portal.setScenario(runScenario({"2023-24"}, {{"012024", {{"users", filed3b()}}}}));
+    browser::LaunchGuard relaunch(bench.cancel);
+    bench.session = browser::launchBrowserFrom({chromeDriverExecutable()},
+                                               testLaunchOptions(bench.home, folder), relaunch);
+    bench.context.driver = bench.session;
+    bench.status.clear();
+    const auto second = runOnDashboard(bench, jobs::startGSTR3B, std::chrono::seconds(120));
+    ASSERT_TRUE(second.finishedInTime) << eventsText(bench);
+    ASSERT_EQ(second.ending, "returned") << eventsText(bench);
+    EXPECT_EQ(countOf(bench.status.events(), "debug: found file!"), 1);
+    EXPECT_EQ(filesIn(folder), std::set<std::string>{file3b("012024")});
+    EXPECT_GT(std::filesystem::file_size(folder / file3b("012024")), 0u);
+}
+
 // A year that lies wholly ahead (a typo) is said, not run through as a year
 // of months not begun; the portal hears nothing of it.
 TEST(Gstr3bRunFaults, AYearNotYetBegunIsSaidForBothRunsWithoutAStepOnThePortal) {

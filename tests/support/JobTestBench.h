@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Tests that include this define CORVATH_CHROMEDRIVER (the chromedriver found
 // at configure time).
@@ -90,13 +91,27 @@ class JobTestBench {
     // the API client from the browser's cookies.
     void signIn(const std::string& user = "demo_user",
                 const std::string& password = "Secret#2024") {
+        const std::string prefix = "captcha answer: ";
+        const auto answers = [&] {
+            std::vector<std::string> found;
+            for (const auto& line : portal.outputLines())
+                if (line.rfind(prefix, 0) == 0)
+                    found.push_back(line.substr(prefix.size()));
+            return found;
+        };
+        // A second sign-in of the test gets the answer to its own picture.
+        const std::size_t earlier = answers().size();
         session->navigate(services("/"));
         session->findElement(browser::Locator::name("user_name")).sendKeys(user);
         session->findElement(browser::Locator::id("user_pass")).sendKeys(password);
-        const auto answer = portal.waitForOutputLine("captcha answer: ", std::chrono::seconds(10));
-        if (!answer)
+        std::string digits;
+        if (!pollUntil(std::chrono::seconds(10), std::chrono::milliseconds(50), [&] {
+                const auto all = answers();
+                if (all.size() > earlier)
+                    digits = all.back();
+                return !digits.empty();
+            }))
             throw std::runtime_error("the portal printed no captcha answer within 10 s");
-        const std::string digits = answer->substr(std::string("captcha answer: ").size());
         session->findElement(browser::Locator::name("captcha"))
             .sendKeys(digits + browser::keys::Return);
         const std::string welcome = services("/services/auth/fowelcome");

@@ -85,6 +85,14 @@ class RecordingStatus : public jobs::StatusSink {
             limit);
     }
 
+    // Forgets what was reported, for a second run on the same sink.
+    void clear() {
+        std::lock_guard lock(mutex_);
+        events_.clear();
+        progress_ = Fraction();
+        shares_.clear();
+    }
+
     // Hooks a test may set before the job runs.
     std::function<void(const std::string&)> onErrorBox;
     std::function<void()> onClose;
