@@ -23,7 +23,10 @@ namespace {
 // Members that are still starting children when the first signals land, or
 // more of them than one family holds, are ended in further rounds.
 constexpr int maxRounds = 5;
-constexpr long gatherLimitMs = 3000;
+// Nothing of a killed program may run 2 s on: a round that cannot settle
+// (a member a busy machine has not yet let stop) kills what it holds after
+// at most a second, and the next round takes what came after.
+constexpr long gatherLimitMs = 1000;
 constexpr long deathLimitMs = 5000;
 // A member that escaped every round (a process that hid its mark and lost
 // its parent before the watchdog looked) may still write into the folder
