@@ -293,12 +293,16 @@ void GUI::launchBrowser() {
     try {
         parts.launch.downloadFolder = context_.locations.downloadFolder(login.request.module_type);
         auto made = std::make_shared<jobs::ClientSession>(std::move(login), std::move(parts));
+        bool closedAlready = false;
         {
             std::lock_guard lock(sessionMutex_);
-            if (closing_)
-                throw ProgramClosing();
+            closedAlready = closing_;
             session_ = made;
         }
+        // A close that came first found no session to stop: the session's
+        // start is then cut off at once, as any later close would cut it.
+        if (closedAlready)
+            made->close();
         made->openSignInPage();
     } catch (const browser::NoDriverStarted& failure) {
         endWithError(failure.what());
