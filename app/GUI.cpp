@@ -404,14 +404,10 @@ void GUI::reportRunStopped(std::exception_ptr failure) {
         // The step that ended the run left the screen as the operator should see it.
         return;
     } catch (const jobs::BrowserSessionLost&) {
-        // A driver killed from outside leaves its browser running.
-        if (const auto browserSession = currentDriver()) {
-            try {
-                browserSession->quit();
-            } catch (const std::exception& quitFailure) {
-                std::cerr << "quitting the browser failed: " << quitFailure.what() << std::endl;
-            }
-        }
+        // A driver killed from outside leaves its browser running; the
+        // session has nothing left to do, so it ends now, browser and all.
+        if (const auto current = session())
+            current->close();
     } catch (...) {
         // Every other failure leaves the browser as it is until the close.
     }

@@ -1,16 +1,48 @@
 #include "jobs/GstrRun.h"
 
+#include "jobs/BrowserLeftovers.h"
 #include "jobs/Dashboards.h"
 #include "jobs/FilePoll.h"
 #include "jobs/FolderCheck.h"
-#include "jobs/GstrRunStart.h"
 #include "jobs/PendingMonths.h"
 #include "jobs/Periods.h"
+#include "os/Utf8Path.h"
 #include "portal/API.h"
 
 namespace corvath::jobs {
 
 namespace {
+
+// A year that lies wholly ahead (a typo such as 2032-33) would drop every
+// month as not begun and end as if all were done. Says so in the status line,
+// the log and an error box and closes, as a bad year of the DRC-03 run does;
+// false then, and the run must not go on.
+bool yearHasBegun(const RunContext& context) {
+    const std::string financial_year = context.request.financial_year.value_or("");
+    // April is the financial year's first month.
+    if (verify_date(financial_year, "April"))
+        return true;
+    const std::string text = "The financial year " + financial_year +
+                             " has not begun yet: there is nothing to download.";
+    context.status->processing(text);
+    context.status->debug(text);
+    context.status->errorBox(text);
+    context.status->close();
+    return false;
+}
+
+// Waits, saying why, until the download folder of `returnType` can take the
+// files, then clears what a browser that died mid-download left there: this
+// run's browser has downloaded nothing yet, so no live download owns any of
+// it. `runningText` is the run's status line, shown again after a wait.
+void prepareDownloadFolder(const RunContext& context, const std::string& returnType,
+                           const std::string& runningText) {
+    const auto folder = context.folders.downloadFolderOf(returnType);
+    waitUntilFolderCanTakeFiles(context, folder, runningText);
+    for (const auto& removed : clearDeadDownloads(folder))
+        context.status->debug("removed " + os::printablePath(removed) +
+                              ", left by a browser that ended mid-download");
+}
 
 // A month with nothing to download: it still counts for the progress bar.
 void dropFrontMonth(const RunContext& context, const GstrRun& run, PendingMonths& toBeFiled,

@@ -12,6 +12,8 @@ namespace corvath::jobs {
 
 namespace {
 
+constexpr const char* kBrowserGone = "the browser has closed or stopped answering";
+
 std::string quoted(const std::filesystem::path& path) {
     return "\"" + os::printablePath(path) + "\"";
 }
@@ -78,14 +80,14 @@ std::string whyTheRunStopped(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const BrowserSessionLost&) {
-        return "the browser has closed or stopped answering";
+        return kBrowserGone;
     } catch (const std::filesystem::filesystem_error& fileFailure) {
         return fileFailureInWords(fileFailure);
     } catch (const portal::PortalError& portalFailure) {
         return portalFailureInWords(portalFailure);
     } catch (const browser::BrowserError& browserFailure) {
         if (browser::isSessionGone(browserFailure))
-            return "the browser has closed or stopped answering";
+            return kBrowserGone;
         return "the browser failed (" + std::string(browserFailure.what()) + ")";
     } catch (const std::exception& other) {
         // The run's own errors (a bad month, a case the portal described
