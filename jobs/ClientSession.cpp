@@ -1,8 +1,10 @@
 #include "jobs/ClientSession.h"
 
 #include "browser/BrowserError.h"
+#include "browser/DownloadFolder.h"
 #include "browser/Session.h"
 #include "jobs/Dispatch.h"
+#include "os/AsciiText.h"
 #include "portal/API.h"
 
 #include <iostream>
@@ -52,12 +54,25 @@ SignInOutcome ClientSession::submitCaptcha(const std::string& answer, CaptchaVie
         api_ = client;
         return client;
     });
-    start_task();
+    if (parts_.startsJobAfterSignIn)
+        start_task();
     return outcome;
 }
 
 void ClientSession::start_task() {
     jobs::start_task(runContext());
+}
+
+void ClientSession::runJob(const std::string& module_type) {
+    RunContext context = runContext();
+    context.request.module_type = module_type;
+    if (module_type != "drc3")
+        browser::switchDownloadFolder(*context.driver,
+                                      context.folders.downloadFolderOf(os::asciiUpper(module_type)));
+    // The run goes on here instead of on a worker of its own, so the next job
+    // starts only once this one has ended.
+    context.startWorker = [](const std::string&, std::function<void()> body) { body(); };
+    jobs::start_task(context);
 }
 
 RunContext ClientSession::runContext() const {
@@ -70,6 +85,8 @@ RunContext ClientSession::runContext() const {
     context.cancel = &cancel_;
     context.startWorker = parts_.startWorker;
     context.downloadWaitInSeconds = parts_.downloadWaitInSeconds;
+    context.record = parts_.record;
+    context.bounds = parts_.bounds;
     return context;
 }
 

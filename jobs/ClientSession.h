@@ -41,6 +41,14 @@ struct SessionParts {
     int downloadWaitInSeconds = 5;
     // Where the API client prints the request bodies it sends.
     std::function<void(std::string_view)> apiLines;
+    // Where the runs record what became of each period; may be null.
+    PeriodRecord* record = nullptr;
+    // A client of a list: bounded retries and resume; null for the
+    // one-client program. Lives as long as the session.
+    const RunBounds* bounds = nullptr;
+    // The one-client program starts its job as the sign-in completes; a list
+    // runs each of the client's jobs itself (runJob).
+    bool startsJobAfterSignIn = true;
 };
 
 // One client's whole road through the portal: its browser (launch, adoption,
@@ -75,6 +83,12 @@ class ClientSession {
 
     // Opens the job's dashboard and starts its download run on a new worker.
     void start_task();
+
+    // Runs one job of the signed-in client on the calling thread, to its
+    // end: the browser's downloads go to the job's folder, the job's
+    // dashboard is opened and its run works through every period. What the
+    // run throws comes out here.
+    void runJob(const std::string& module_type);
 
     // What a job step sees of this session.
     RunContext runContext() const;

@@ -3,6 +3,8 @@
 #include "jobs/Drc3Case.h"
 #include "jobs/Drc3Quarters.h"
 #include "jobs/FolderCheck.h"
+#include "jobs/WholeFiles.h"
+#include "os/Utf8Path.h"
 #include "portal/API.h"
 #include "portal/DocumentErrors.h"
 #include "portal/DocumentFile.h"
@@ -10,8 +12,10 @@
 #include "portal/FilesInFlight.h"
 #include "portal/PortalError.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace corvath::jobs {
 
@@ -37,11 +41,16 @@ struct DocumentCounts {
     int saved = 0;
     int notDownloaded = 0;
     int skipped = 0;
+    // Whole from an earlier sitting; only a client of a list counts them.
+    int alreadyThere = 0;
 
     std::string summary() const {
-        return "DRC-03 documents: " + std::to_string(saved) + " saved, " +
-               std::to_string(notDownloaded) + " not downloaded, " + std::to_string(skipped) +
-               " skipped";
+        std::string text = "DRC-03 documents: " + std::to_string(saved) + " saved, " +
+                           std::to_string(notDownloaded) + " not downloaded, " +
+                           std::to_string(skipped) + " skipped";
+        if (alreadyThere > 0)
+            text += ", " + std::to_string(alreadyThere) + " already there";
+        return text;
     }
 };
 
@@ -60,6 +69,23 @@ class Drc3Run {
         context_.status->print(text);
         context_.status->debug(text);
     }
+    void record(const CaseDocument& document, PeriodStatus status, std::string reason = {},
+                const std::filesystem::path& file = {}) {
+        PeriodOutcome outcome;
+        outcome.job = context_.request.module_type;
+        outcome.period = shownId(document);
+        outcome.status = status;
+        outcome.reason = std::move(reason);
+        outcome.file = file;
+        std::error_code error;
+        if (!file.empty())
+            if (const auto size = std::filesystem::file_size(file, error); !error)
+                outcome.size = size;
+        context_.recordPeriod(outcome);
+    }
+    // A client of a list takes a document that is already whole as done, and
+    // moves a copy that is not out of the way of the new one.
+    bool alreadyThere(const CaseDocument& document);
 
     const RunContext& context_;
     portal::API& api_;
@@ -136,8 +162,11 @@ void Drc3Run::downloadDocument(const Drc3Case& found, const CaseDocument& docume
     if (unusable) {
         ++counts_.skipped;
         report("skipped document " + shownId(document) + ": " + *unusable);
+        record(document, PeriodStatus::Failed, "skipped: " + *unusable);
         return;
     }
+    if (context_.bounds && context_.bounds->resume && alreadyThere(document))
+        return;
     portal::API::Param hash;
     if (const auto entry = hashes.find(*document.id); entry != hashes.end()) {
         hash = portal::API::asParam(*entry);
@@ -150,11 +179,30 @@ void Drc3Run::downloadDocument(const Drc3Case& found, const CaseDocument& docume
         const std::string text = "not downloaded " + shownId(document) + ": " + refusal.reason();
         context_.status->print(text);
         context_.status->debug(text + " " + shownValue(Json(refusal.bodyExcerpt())));
+        record(document, PeriodStatus::RefusedByPortal, refusal.reason());
         return;
     }
     ++counts_.saved;
     context_.status->print("downloaded ");
     context_.status->debug("saved " + *document.id + ".pdf");
+    record(document, PeriodStatus::Downloaded, {}, api_.documentFolder() / (*document.id + ".pdf"));
+}
+
+bool Drc3Run::alreadyThere(const CaseDocument& document) {
+    const auto file = api_.documentFolder() / (*document.id + ".pdf");
+    if (isWholePdf(file)) {
+        ++counts_.alreadyThere;
+        context_.status->debug(os::printablePath(file) + " is already there");
+        record(document, PeriodStatus::AlreadyThere, {}, file);
+        return true;
+    }
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error)) {
+        const auto aside = moveAside(file);
+        context_.status->debug(os::printablePath(file) + " is not whole; moved aside to " +
+                               os::printablePath(aside));
+    }
+    return false;
 }
 
 } // namespace

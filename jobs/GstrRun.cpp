@@ -6,8 +6,13 @@
 #include "jobs/FolderCheck.h"
 #include "jobs/PendingMonths.h"
 #include "jobs/Periods.h"
+#include "jobs/WholeFiles.h"
 #include "os/Utf8Path.h"
 #include "portal/API.h"
+
+#include <map>
+#include <system_error>
+#include <vector>
 
 namespace corvath::jobs {
 
@@ -56,24 +61,101 @@ void dropFrontMonth(const RunContext& context, const GstrRun& run, PendingMonths
     }
 }
 
+PeriodOutcome outcomeOf(const RunContext& context, const std::string& month,
+                        PeriodStatus status, std::string reason = {}) {
+    PeriodOutcome outcome;
+    outcome.job = context.request.module_type;
+    outcome.period = month;
+    outcome.status = status;
+    outcome.reason = std::move(reason);
+    return outcome;
+}
+
+PeriodOutcome fileOutcome(const RunContext& context, const std::string& month,
+                          PeriodStatus status, const std::filesystem::path& file) {
+    PeriodOutcome outcome = outcomeOf(context, month, status);
+    outcome.file = file;
+    std::error_code error;
+    if (const auto size = std::filesystem::file_size(file, error); !error)
+        outcome.size = size;
+    return outcome;
+}
+
+// Before any click for the month: a whole file of an earlier sitting makes
+// the month done; a file under its name that is not whole is moved aside, so
+// the next copy lands under the name and nothing the user had is lost. The
+// GSTR-1 file may be named either way until the role status says which.
+bool alreadyThere(const RunContext& context, const GstrRun& run, const std::string& month,
+                  const std::string& gstin) {
+    std::vector<std::filesystem::path> names{returnFilePath(context, run.returnType, gstin, month)};
+    if (run.returnType == "GSTR1")
+        names.push_back(returnFilePath(context, run.returnType, gstin, month, true));
+    for (const auto& name : names) {
+        if (isWholePdf(name)) {
+            context.status->debug(os::printablePath(name) + " is already there");
+            context.recordPeriod(fileOutcome(context, month, PeriodStatus::AlreadyThere, name));
+            return true;
+        }
+    }
+    for (const auto& name : names) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(name, error))
+            continue;
+        const auto aside = moveAside(name);
+        context.status->debug(os::printablePath(name) + " is not whole; moved aside to " +
+                              os::printablePath(aside));
+    }
+    return false;
+}
+
+// Once the month's file is whole, the browser's second copy of a double
+// click is removed when it holds the same bytes; a copy that differs stays
+// and is named in the month's record.
+std::string settleCopiesOf(const RunContext& context, const std::filesystem::path& file) {
+    waitForDownloadsInFlight(context, file.parent_path());
+    const auto settled = settleCopies(file);
+    for (const auto& removed : settled.removed)
+        context.status->debug("removed " + os::printablePath(removed) +
+                              ", a second copy equal to the first");
+    std::string note;
+    for (const auto& kept : settled.kept)
+        note += (note.empty() ? "a further copy that differs was kept: " : ", ") +
+                os::printablePath(kept.filename());
+    return note;
+}
+
+// What a bounded run keeps across the visits of the months.
+struct MonthVisits {
+    std::map<std::string, int> visits;
+};
+
 void workOnMonth(const RunContext& context, const GstrRun& run, PendingMonths& toBeFiled,
-                 const nlohmann::ordered_json& profile) {
+                 const nlohmann::ordered_json& profile, MonthVisits& visits) {
     auto& status = *context.status;
     const std::string month = toBeFiled.front();
     const Fraction pointsAvailable = toBeFiled.pointsAvailable();
 
-    const auto users = openFrontMonth(context, toBeFiled);
-    if (!users)
+    if (context.bounds && context.bounds->resume &&
+        alreadyThere(context, run, month, gstinOf(profile))) {
+        dropFrontMonth(context, run, toBeFiled, pointsAvailable);
         return;
+    }
+    const auto users = openFrontMonth(context, toBeFiled);
+    if (!users) {
+        context.recordPeriod(outcomeOf(context, month, PeriodStatus::NotBegun));
+        return;
+    }
     const ReturnStatus returnStatus = run.readRoleStatus(*users);
     if (!returnStatus.found) {
         status.debug(run.returnType + " Not found for " + month + "!");
         dropFrontMonth(context, run, toBeFiled, pointsAvailable);
+        context.recordPeriod(outcomeOf(context, month, PeriodStatus::NoReturn));
         return;
     }
     if (!returnStatus.fillStatus) {
         dropFrontMonth(context, run, toBeFiled, pointsAvailable);
         status.debug(month + " is not filed, skipping.");
+        context.recordPeriod(outcomeOf(context, month, PeriodStatus::NotFiled));
         return;
     }
 
@@ -86,10 +168,27 @@ void workOnMonth(const RunContext& context, const GstrRun& run, PendingMonths& t
             status.addProgress(pointsAvailable);
             toBeFiled.removeFront();
         });
-    // A file that did not come may have had no room or no right to land.
-    if (!found)
+    if (found) {
+        const auto file =
+            returnFilePath(context, run.returnType, gstin, month, returnStatus.isSubType);
+        const std::string note =
+            context.bounds && context.bounds->resume ? settleCopiesOf(context, file) : "";
+        auto outcome = fileOutcome(context, month, PeriodStatus::Downloaded, file);
+        outcome.reason = note;
+        context.recordPeriod(outcome);
+    } else {
+        // A file that did not come may have had no room or no right to land.
         waitUntilFolderCanTakeFiles(context, context.folders.downloadFolderOf(run.returnType),
                                     run.runningText);
+        if (context.bounds && ++visits.visits[month] >= context.bounds->visitsPerMonth) {
+            const std::string words = "no file after " +
+                                      std::to_string(context.bounds->visitsPerMonth) +
+                                      " visits of the return page";
+            status.debug(month + ": " + words);
+            dropFrontMonth(context, run, toBeFiled, pointsAvailable);
+            context.recordPeriod(outcomeOf(context, month, PeriodStatus::NotArrived, words));
+        }
+    }
     getReturnDashboard(context, true);
 }
 
@@ -106,8 +205,9 @@ void runGstr(const RunContext& context, const GstrRun& run) {
     const auto profile = context.api->getUserDetails();
     prepareDownloadFolder(context, run.returnType, run.runningText);
     PendingMonths toBeFiled(context.request, run.monthOrder);
+    MonthVisits visits;
     while (!toBeFiled.empty()) {
-        workOnMonth(context, run, toBeFiled, profile);
+        workOnMonth(context, run, toBeFiled, profile, visits);
     }
 
     context.status->processing(run.finishedText);

@@ -79,8 +79,9 @@ bool verify_date(const std::string& financial_year, const std::string& month,
     return std::chrono::system_clock::from_time_t(start) < now;
 }
 
-bool findFile(const RunContext& context, const std::string& gstr_type, const std::string& gstin,
-              const std::string& month, bool is_sub) {
+std::filesystem::path returnFilePath(const RunContext& context, const std::string& gstr_type,
+                                     const std::string& gstin, const std::string& month,
+                                     bool is_sub) {
     // The GSTIN comes from the portal's reply and becomes part of a path: only
     // the letters and digits a GSTIN is made of may go there.
     const bool plainGstin =
@@ -93,7 +94,12 @@ bool findFile(const RunContext& context, const std::string& gstr_type, const std
     const std::string fileName = fileType + "_" + gstin + "_" +
                                  getPeriodInfo(context.request.financial_year.value_or(""), month) +
                                  ".pdf";
-    const auto path = context.folders.downloadFolderOf(gstr_type) / fileName;
+    return context.folders.downloadFolderOf(gstr_type) / fileName;
+}
+
+bool findFile(const RunContext& context, const std::string& gstr_type, const std::string& gstin,
+              const std::string& month, bool is_sub) {
+    const auto path = returnFilePath(context, gstr_type, gstin, month, is_sub);
     context.status->debug("searching for file " + path.string());
 
     return isWholeDownload(path);

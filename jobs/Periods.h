@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,13 @@ std::string getPeriodInfo(const std::string& financial_year, const std::string& 
 // earlier than `now`. Throws PeriodError.
 bool verify_date(const std::string& financial_year, const std::string& month,
                  std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// The download folder's <IFF or gstr_type>_<gstin>_<MMYYYY>.pdf. Throws
+// PeriodError for a GSTIN that is not letters and digits, or a month or year
+// that gives no period.
+std::filesystem::path returnFilePath(const RunContext& context, const std::string& gstr_type,
+                                     const std::string& gstin, const std::string& month,
+                                     bool is_sub = false);
 
 // True when <IFF or gstr_type>_<gstin>_<MMYYYY>.pdf in the download folder of
 // gstr_type (JobFolders::downloadFolderOf) has arrived whole

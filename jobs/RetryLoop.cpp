@@ -3,6 +3,7 @@
 #include "jobs/RunStopped.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 namespace corvath::jobs {
@@ -16,6 +17,34 @@ const FailureHandler* firstCatching(const std::vector<FailureHandler>& table,
             return &handler;
     return nullptr;
 }
+
+// Ends a loop of a bounded run that has gone round without getting anywhere
+// for too long; the words say what it last met, which names the element.
+class StallWatch {
+  public:
+    explicit StallWatch(const RunContext& context)
+        : bounds_(context.bounds), started_(std::chrono::steady_clock::now()) {}
+
+    void noteFailure(const std::exception& failure) { lastFailure_ = failure.what(); }
+
+    void checkBeforeNextRound() const {
+        if (!bounds_ || std::chrono::steady_clock::now() - started_ < bounds_->noProgressLimit)
+            return;
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(bounds_->noProgressLimit).count();
+        std::string words = seconds % 60 == 0
+                                ? "no progress for " + std::to_string(seconds / 60) + " minutes"
+                                : "no progress for " + std::to_string(seconds) + " seconds";
+        words += lastFailure_.empty() ? "; the page never reached the state the step waits for"
+                                      : "; the last failure: " + lastFailure_;
+        throw StepStalled(words);
+    }
+
+  private:
+    const RunBounds* bounds_;
+    std::chrono::steady_clock::time_point started_;
+    std::string lastFailure_;
+};
 
 } // namespace
 
@@ -47,12 +76,14 @@ FailureStep also(std::function<void()> action) {
 
 bool retryRounds(const RunContext& context, const std::function<Round()>& attempt,
                  const std::vector<FailureHandler>& table, EachRound start) {
+    StallWatch stall(context);
     for (;;) {
         if (start == EachRound::StartsWithStopCheck)
             stopIfCannotGoOn(context);
         try {
             if (attempt() == Round::Done)
                 return true;
+            stall.checkBeforeNextRound();
         } catch (const std::exception& failure) {
             const FailureHandler* handler = firstCatching(table, failure);
             if (handler == nullptr)
@@ -62,6 +93,8 @@ bool retryRounds(const RunContext& context, const std::function<Round()>& attemp
                 step(context, failure);
             switch (handler->then) {
             case AfterFailure::Retry:
+                stall.noteFailure(failure);
+                stall.checkBeforeNextRound();
                 break;
             case AfterFailure::EndStep:
                 return false;

@@ -62,6 +62,8 @@
 // (whyTheRunStopped).
 
 #include "jobs/CancelToken.h"
+#include "jobs/PeriodRecord.h"
+#include "jobs/RunBounds.h"
 #include "jobs/StatusSink.h"
 
 #include <filesystem>
@@ -124,6 +126,16 @@ struct RunContext {
     const CancelToken* cancel = nullptr;
     WorkerStarter startWorker;
     int downloadWaitInSeconds = 5;
+    // Where each period's outcome goes; none keeps no record.
+    PeriodRecord* record = nullptr;
+    // Set for a client of a list: bounded retries and resume (RunBounds).
+    // None: the one-client program's endless retries.
+    const RunBounds* bounds = nullptr;
+
+    void recordPeriod(const PeriodOutcome& outcome) const {
+        if (record)
+            record->add(outcome);
+    }
 
     // A pause of the steps; wakes and throws Cancelled when the window closes.
     void pause(double seconds) const { cancel->sleepSeconds(seconds); }

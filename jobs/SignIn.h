@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -52,12 +53,17 @@ PngBytes captchaScreenshot(const RunContext& context);
 // unless the browser is gone.
 template <class Decode>
 auto fetchCaptchaPicture(const RunContext& context, Decode decode) -> decltype(decode(PngBytes{})) {
+    const auto started = std::chrono::steady_clock::now();
     for (;;) {
         try {
             return decode(captchaScreenshot(context));
         } catch (const std::exception& failure) {
             // A browser that is gone takes no more screenshots.
             stopIfCannotGoOn(context);
+            if (context.bounds &&
+                std::chrono::steady_clock::now() - started >= context.bounds->noProgressLimit)
+                throw StepStalled("no captcha picture came; the last failure: " +
+                                  std::string(failure.what()));
             context.status->print(failure.what());
             context.pause(1);
         }

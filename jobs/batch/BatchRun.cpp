@@ -1,0 +1,160 @@
+#include "jobs/batch/BatchRun.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+namespace corvath::jobs::batch {
+
+namespace {
+
+ReportRow notRunRow(const std::string& client, const std::string& reason) {
+    ReportRow row;
+    row.client = client;
+    row.status = PeriodStatus::NotRun;
+    row.time = std::chrono::system_clock::now();
+    row.reason = reason;
+    return row;
+}
+
+} // namespace
+
+std::string summaryText(const std::vector<ClientSummary>& clients) {
+    std::vector<std::pair<std::string, int>> counts;
+    for (const auto& client : clients) {
+        auto it = std::find_if(counts.begin(), counts.end(),
+                               [&](const auto& entry) { return entry.first == client.outcome; });
+        if (it == counts.end())
+            counts.emplace_back(client.outcome, 1);
+        else
+            ++it->second;
+    }
+    std::string text = std::to_string(clients.size()) +
+                       (clients.size() == 1 ? " client" : " clients");
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        text += (i == 0 ? ": " : ", ") + std::to_string(counts[i].second) + " " + counts[i].first;
+    return text;
+}
+
+BatchRun::BatchRun(ClientsList list, ClientRunParts parts, ReportFiles report,
+                   BatchSettings settings)
+    : list_(std::move(list)), parts_(std::move(parts)), report_(std::move(report)),
+      settings_(std::move(settings)),
+      total_(static_cast<int>(list_.clients.size() + list_.rejected.size())) {
+    parts_.bounds = &settings_.bounds;
+    parts_.captchaPatience = settings_.captchaPatience;
+    parts_.addRow = [this](const ReportRow& row) { addRow(row); };
+}
+
+std::string BatchRun::run() {
+    for (const auto& rejected : list_.rejected) {
+        const std::string reason = rejected.reason;
+        parts_.view->log("not run: " + reason);
+        addRow(notRunRow(rejected.label, reason));
+        clientEnded({rejected.label, "", "not run", reason});
+    }
+    parts_.view->clientsDone(done_, total_);
+
+    std::size_t next = 0;
+    const int sessions =
+        std::clamp(settings_.sessions, 1, std::max(1, static_cast<int>(list_.clients.size())));
+    std::vector<std::thread> slots;
+    for (int slot = 1; slot < sessions; ++slot)
+        slots.emplace_back([this, slot, &next] { runSlot(slot, next); });
+    runSlot(0, next);
+    for (auto& slot : slots)
+        slot.join();
+
+    std::string summary;
+    {
+        std::lock_guard lock(mutex_);
+        summary = summaryText(clients_);
+    }
+    writeReport();
+    parts_.view->status(summary);
+    parts_.view->log(summary);
+    parts_.view->finished(summary, report_.workbook());
+    return summary;
+}
+
+void BatchRun::runSlot(int slot, std::size_t& next) {
+    for (;;) {
+        std::size_t index = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (next >= list_.clients.size())
+                return;
+            index = next++;
+        }
+        const ClientRow& client = list_.clients[index];
+        const int number = static_cast<int>(index + list_.rejected.size()) + 1;
+        if (parts_.stop->cancelled()) {
+            const std::string reason = "the window was closed before its turn";
+            addRow(notRunRow(client.label, reason));
+            clientEnded({client.label, "", "not run", reason});
+            continue;
+        }
+        try {
+            waitForStartTurn();
+        } catch (const Cancelled&) {
+            continue; // taken up by the check above on the next round
+        }
+        const ClientResult result = runClient(client, {number, total_, slot}, parts_);
+        parts_.view->log("Client " + std::to_string(number) + " of " + std::to_string(total_) +
+                         ": " + client.label + ": " + result.outcome +
+                         (result.reason.empty() ? "" : " (" + result.reason + ")"));
+        parts_.view->sessionLine(slot, "");
+        clientEnded({client.label, result.gstin, result.outcome, result.reason});
+    }
+}
+
+void BatchRun::waitForStartTurn() {
+    if (settings_.sessions <= 1)
+        return;
+    std::chrono::steady_clock::time_point startAt;
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        startAt = lastStart_ == std::chrono::steady_clock::time_point{}
+                      ? now
+                      : std::max(now, lastStart_ + settings_.startSpacing);
+        lastStart_ = startAt;
+    }
+    const auto wait = startAt - std::chrono::steady_clock::now();
+    if (wait > std::chrono::steady_clock::duration::zero())
+        parts_.stop->sleep(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
+}
+
+void BatchRun::addRow(const ReportRow& row) {
+    {
+        std::lock_guard lock(mutex_);
+        rows_.push_back(row);
+    }
+    writeReport();
+}
+
+void BatchRun::clientEnded(const ClientSummary& summary) {
+    int done = 0;
+    {
+        std::lock_guard lock(mutex_);
+        clients_.push_back(summary);
+        done = ++done_;
+    }
+    writeReport();
+    parts_.view->clientsDone(done, total_);
+}
+
+void BatchRun::writeReport() {
+    std::lock_guard lock(mutex_);
+    try {
+        report_.write(rows_, clients_);
+    } catch (const std::exception& failure) {
+        if (!reportFailureSaid_) {
+            reportFailureSaid_ = true;
+            parts_.view->status(std::string("The report could not be written: ") + failure.what());
+        }
+        parts_.view->log(std::string("the report could not be written: ") + failure.what());
+    }
+}
+
+} // namespace corvath::jobs::batch

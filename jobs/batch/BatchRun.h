@@ -1,0 +1,62 @@
+#pragma once
+
+#include "jobs/RunBounds.h"
+#include "jobs/batch/BatchReport.h"
+#include "jobs/batch/ClientRun.h"
+#include "jobs/batch/ClientsFile.h"
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace corvath::jobs::batch {
+
+struct BatchSettings {
+    // Clients signed in and downloading side by side.
+    int sessions = 1;
+    // Between two session starts, so the portal never sees a burst of
+    // sign-ins.
+    std::chrono::steady_clock::duration startSpacing = std::chrono::seconds(5);
+    std::chrono::steady_clock::duration captchaPatience = std::chrono::minutes(10);
+    RunBounds bounds;
+};
+
+// "12 clients: 10 complete, 1 credentials refused, 1 portal error": the
+// outcomes in the order they first came.
+std::string summaryText(const std::vector<ClientSummary>& clients);
+
+// The whole list: every good row's client run (ClientRun), the bad rows
+// recorded as not run with their reasons, the report written after every
+// row that is decided, so a crash or a close keeps what was done.
+class BatchRun {
+  public:
+    // `parts` without addRow and bounds, which the batch fills in.
+    BatchRun(ClientsList list, ClientRunParts parts, ReportFiles report, BatchSettings settings);
+
+    // Runs every client, `settings.sessions` at a time, and returns the
+    // summary once all are done or the window's close has ended them.
+    std::string run();
+
+  private:
+    void runSlot(int slot, std::size_t& next);
+    void addRow(const ReportRow& row);
+    void clientEnded(const ClientSummary& summary);
+    void writeReport();
+    void waitForStartTurn();
+
+    const ClientsList list_;
+    ClientRunParts parts_;
+    const ReportFiles report_;
+    const BatchSettings settings_;
+    const int total_;
+
+    std::mutex mutex_;
+    std::vector<ReportRow> rows_;
+    std::vector<ClientSummary> clients_;
+    int done_ = 0;
+    bool reportFailureSaid_ = false;
+    std::chrono::steady_clock::time_point lastStart_{};
+};
+
+} // namespace corvath::jobs::batch

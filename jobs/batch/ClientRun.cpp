@@ -1,0 +1,386 @@
+#include "jobs/batch/ClientRun.h"
+
+#include "browser/BrowserError.h"
+#include "jobs/RunStopped.h"
+#include "os/Utf8Path.h"
+#include "portal/API.h"
+#include "portal/PortalError.h"
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace corvath::jobs::batch {
+
+namespace {
+
+std::string placeText(const ClientRow& client, ClientPlace place) {
+    return "Client " + std::to_string(place.number) + " of " + std::to_string(place.total) + ": " +
+           client.label;
+}
+
+// A job's status surfaces for one client of the list: its texts go to the
+// client's session line and the log, an error box becomes the job's reason
+// instead of a modal box that would stall the list, and the run's closing
+// means only that the job is done.
+class ClientStatus : public StatusSink {
+  public:
+    ClientStatus(BatchView& view, int slot, std::string place)
+        : view_(view), slot_(slot), place_(std::move(place)) {}
+
+    void processing(const std::string& text) override {
+        {
+            std::lock_guard lock(mutex_);
+            lastStatus_ = text;
+        }
+        view_.sessionLine(slot_, place_ + " - " + text);
+    }
+    void period(const std::string& text) override {
+        {
+            std::lock_guard lock(mutex_);
+            lastPeriod_ = text;
+        }
+        view_.sessionLine(slot_, place_ + " - " + job_ + " " + text);
+    }
+    void addProgress(Fraction) override {}
+    void debug(const std::string& text) override { view_.log("[" + place_ + "] " + text); }
+    void print(const std::string& text) override { view_.print(text); }
+    void errorBox(const std::string& text) override {
+        {
+            std::lock_guard lock(mutex_);
+            errorText_ = text;
+        }
+        view_.log("[" + place_ + "] Error: " + text);
+    }
+    void close() override {
+        std::lock_guard lock(mutex_);
+        jobEnded_ = true;
+    }
+
+    // Before each job.
+    void startJob(const std::string& job) {
+        std::lock_guard lock(mutex_);
+        job_ = job;
+        errorText_.clear();
+        lastStatus_.clear();
+        lastPeriod_.clear();
+        jobEnded_ = false;
+    }
+    bool jobEnded() const {
+        std::lock_guard lock(mutex_);
+        return jobEnded_;
+    }
+    std::string errorText() const {
+        std::lock_guard lock(mutex_);
+        return errorText_;
+    }
+    std::string lastStatus() const {
+        std::lock_guard lock(mutex_);
+        return lastStatus_;
+    }
+    std::string lastPeriod() const {
+        std::lock_guard lock(mutex_);
+        return lastPeriod_;
+    }
+
+  private:
+    BatchView& view_;
+    const int slot_;
+    const std::string place_;
+    mutable std::mutex mutex_;
+    std::string job_;
+    std::string lastStatus_;
+    std::string lastPeriod_;
+    std::string errorText_;
+    bool jobEnded_ = false;
+};
+
+// The runs' period outcomes as report rows of this client.
+class ClientRecord : public PeriodRecord {
+  public:
+    ClientRecord(const ClientRow& client, const ClientRunParts& parts)
+        : client_(client), parts_(parts) {}
+
+    void setGstin(std::string gstin) { gstin_ = std::move(gstin); }
+    const std::string& gstin() const { return gstin_; }
+
+    void add(const PeriodOutcome& outcome) override {
+        ReportRow row;
+        row.client = client_.label;
+        row.gstin = gstin_;
+        row.job = outcome.job;
+        row.year = client_.financialYear;
+        row.period = outcome.period;
+        row.status = outcome.status;
+        if (!outcome.file.empty())
+            row.file = os::printablePath(outcome.file.filename());
+        row.size = outcome.size;
+        row.time = std::chrono::system_clock::now();
+        row.reason = outcome.reason;
+        {
+            std::lock_guard lock(mutex_);
+            if (outcome.status != PeriodStatus::Downloaded &&
+                outcome.status != PeriodStatus::AlreadyThere &&
+                outcome.status != PeriodStatus::NotFiled &&
+                outcome.status != PeriodStatus::NotBegun && outcome.status != PeriodStatus::NoReturn)
+                ++gaps_;
+        }
+        parts_.addRow(row);
+    }
+
+    // A row for a whole job, or every job, that did not run through.
+    void jobRow(const std::string& job, PeriodStatus status, const std::string& period,
+                const std::string& reason) {
+        PeriodOutcome outcome;
+        outcome.job = job;
+        outcome.period = period;
+        outcome.status = status;
+        outcome.reason = reason;
+        add(outcome);
+    }
+    void everyJob(PeriodStatus status, const std::string& reason) {
+        for (const auto& job : client_.jobs)
+            jobRow(job, status, "", reason);
+    }
+
+    int gaps() const {
+        std::lock_guard lock(mutex_);
+        return gaps_;
+    }
+
+  private:
+    const ClientRow& client_;
+    const ClientRunParts& parts_;
+    std::string gstin_;
+    mutable std::mutex mutex_;
+    int gaps_ = 0;
+};
+
+// Keeps the newest picture a refused answer brought, for the next question.
+class QueuedCaptchaView : public CaptchaView {
+  public:
+    void replacePicture(const PngBytes& png) override { picture_ = png; }
+    void clearAnswer() override {}
+    void closeCaptchaWindow() override {}
+    std::optional<PngBytes> takePicture() { return std::exchange(picture_, std::nullopt); }
+
+  private:
+    std::optional<PngBytes> picture_;
+};
+
+JobRequest firstRequest(const ClientRow& client) {
+    JobRequest request;
+    request.module_type = client.jobs.empty() ? std::string() : client.jobs.front();
+    request.financial_year = client.financialYear;
+    request.period = client.month;
+    return request;
+}
+
+std::filesystem::path launchFolder(const ClientRow& client, const JobFolders& folders,
+                                   const std::filesystem::path& clientFolder) {
+    for (const auto& job : client.jobs) {
+        if (job == "gstr1")
+            return folders.gstr1;
+        if (job == "gstr3b")
+            return folders.gstr3b;
+    }
+    // A DRC-03 client downloads nothing through the browser.
+    return clientFolder;
+}
+
+enum class SignedIn { Yes, No };
+
+class ClientRoad {
+  public:
+    ClientRoad(const ClientRow& client, ClientPlace place, const ClientRunParts& parts)
+        : client_(client), place_(place), parts_(parts),
+          status_(*parts.view, place.slot, placeText(client, place)), record_(client, parts) {}
+
+    ClientResult run();
+
+  private:
+    ClientResult signInAndRun(ClientSession& session);
+    std::optional<ClientResult> signIn(ClientSession& session);
+    // One job; false when the client cannot go on to its next job.
+    bool runJob(ClientSession& session, const std::string& job, ClientResult& result);
+    ClientResult ended(std::string outcome, std::string reason) {
+        return {record_.gstin(), std::move(outcome), std::move(reason)};
+    }
+
+    const ClientRow& client_;
+    const ClientPlace place_;
+    const ClientRunParts& parts_;
+    ClientStatus status_;
+    ClientRecord record_;
+};
+
+ClientResult ClientRoad::run() {
+    const auto clientFolder = parts_.clientsFolder / os::pathFromUtf8(client_.label);
+    SessionParts sessionParts;
+    sessionParts.startBrowser = parts_.startBrowser;
+    sessionParts.launch = parts_.launch;
+    sessionParts.hosts = parts_.hosts;
+    sessionParts.folders = clientFolders(parts_.clientsFolder, client_.label);
+    sessionParts.launch.downloadFolder = launchFolder(client_, sessionParts.folders, clientFolder);
+    sessionParts.status = &status_;
+    sessionParts.startWorker = [](const std::string&, std::function<void()> body) { body(); };
+    sessionParts.apiLines = parts_.apiLines;
+    sessionParts.record = &record_;
+    sessionParts.bounds = parts_.bounds;
+    sessionParts.startsJobAfterSignIn = false;
+
+    ClientLogin login{client_.username, client_.password, firstRequest(client_)};
+    ClientSession session(std::move(login), std::move(sessionParts));
+    // The window's close ends this client's browser and waits at once.
+    const auto closeWithWindow = parts_.stop->whenCancelled([&session] { session.close(); });
+    ClientResult result = signInAndRun(session);
+    session.close();
+    return result;
+}
+
+ClientResult ClientRoad::signInAndRun(ClientSession& session) {
+    try {
+        if (auto refused = signIn(session))
+            return *refused;
+        ClientResult result = ended("complete", "");
+        for (std::size_t i = 0; i < client_.jobs.size(); ++i) {
+            if (runJob(session, client_.jobs[i], result))
+                continue;
+            for (std::size_t rest = i + 1; rest < client_.jobs.size(); ++rest)
+                record_.jobRow(client_.jobs[rest], PeriodStatus::NotRun, "",
+                               "the browser was lost in an earlier job");
+            break;
+        }
+        if (result.outcome == "complete" && record_.gaps() > 0)
+            result = ended("incomplete", "some periods did not come; see the periods sheet");
+        return result;
+    } catch (const Cancelled&) {
+        record_.everyJob(PeriodStatus::NotRun, "stopped: the window was closed");
+        return ended("stopped", "the window was closed");
+    }
+}
+
+std::optional<ClientResult> ClientRoad::signIn(ClientSession& session) {
+    const std::string place = placeText(client_, place_);
+    const auto notSignedIn = [&](std::string outcome, const std::string& reason) {
+        record_.everyJob(PeriodStatus::NotRun, outcome + ": " + reason);
+        status_.processing(outcome + ": " + reason);
+        return ended(std::move(outcome), reason);
+    };
+    try {
+        status_.processing("starting the browser");
+        session.openSignInPage();
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const StepStalled& stalled) {
+        return notSignedIn("portal error", "the sign-in page did not come: " + stalled.words());
+    } catch (const BrowserSessionLost& lost) {
+        return notSignedIn("failed", "the browser has closed or stopped answering");
+    } catch (const std::exception& failure) {
+        return notSignedIn("failed", failure.what());
+    }
+
+    QueuedCaptchaView view;
+    auto place_in_queue = CaptchaQueue::Place::Back;
+    std::optional<PngBytes> picture;
+    for (;;) {
+        try {
+            if (!picture)
+                picture = session.captchaPicture([](const PngBytes& png) { return png; });
+            status_.processing("waiting for the captcha to be answered");
+            const auto answer = parts_.captchas->ask(place, std::move(*picture), *parts_.stop,
+                                                     parts_.captchaPatience, place_in_queue);
+            picture.reset();
+            if (!answer)
+                return notSignedIn("not run", "captcha not answered");
+            status_.processing("signing in");
+            switch (session.submitCaptcha(*answer, view)) {
+            case SignInOutcome::SignedIn:
+                break;
+            case SignInOutcome::CaptchaRejected:
+                picture = view.takePicture();
+                place_in_queue = CaptchaQueue::Place::Front;
+                continue;
+            case SignInOutcome::CredentialsRejected:
+                return notSignedIn("credentials refused", status_.errorText());
+            case SignInOutcome::PasswordExpired:
+                return notSignedIn("password expired", status_.errorText());
+            }
+            break;
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const StepStalled& stalled) {
+            return notSignedIn("portal error", "the sign-in did not go on: " + stalled.words());
+        } catch (const BrowserSessionLost&) {
+            return notSignedIn("failed", "the browser has closed or stopped answering");
+        } catch (const std::exception& failure) {
+            return notSignedIn("failed", "the sign-in failed: " + std::string(failure.what()));
+        }
+    }
+    try {
+        const auto profile = session.api()->getUserDetails();
+        if (profile.is_object() && profile.contains("gstin") && profile["gstin"].is_string())
+            record_.setGstin(profile["gstin"].get<std::string>());
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception& failure) {
+        status_.debug("the taxpayer's profile could not be read: " + std::string(failure.what()));
+    }
+    return std::nullopt;
+}
+
+bool ClientRoad::runJob(ClientSession& session, const std::string& job, ClientResult& result) {
+    status_.startJob(job);
+    const auto failed = [&](std::string outcome, const std::string& reason) {
+        const std::string period = status_.lastPeriod();
+        record_.jobRow(job, PeriodStatus::Failed, period, reason);
+        status_.debug(job + " failed: " + reason);
+        if (result.outcome == "complete" || result.outcome == "incomplete")
+            result = ended(std::move(outcome), job + ": " + reason);
+    };
+    try {
+        session.runJob(job);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const RunEnded&) {
+        failed("failed", "the run ended early: " + status_.lastStatus());
+        return true;
+    } catch (const StepStalled& stalled) {
+        failed("failed", stalled.words());
+        return true;
+    } catch (const BrowserSessionLost&) {
+        failed("failed", "the browser has closed or stopped answering");
+        return false;
+    } catch (const portal::PortalError&) {
+        failed("portal error", whyTheRunStopped(std::current_exception()));
+        return true;
+    } catch (const std::exception&) {
+        failed("failed", whyTheRunStopped(std::current_exception()));
+        return true;
+    }
+    if (const auto error = status_.errorText(); !error.empty())
+        failed("failed", error);
+    else if (!status_.jobEnded())
+        failed("failed", "the run ended early: " + status_.lastStatus());
+    return true;
+}
+
+} // namespace
+
+JobFolders clientFolders(const std::filesystem::path& clientsFolder, const std::string& label) {
+    const auto folder = clientsFolder / os::pathFromUtf8(label);
+    JobFolders folders;
+    folders.gstr1 = folder / "GSTR1_PDF";
+    folders.gstr3b = folder / "GSTR3B_PDF";
+    folders.drc03Documents = folder / "DRC03_PDF";
+    return folders;
+}
+
+ClientResult runClient(const ClientRow& client, ClientPlace place, const ClientRunParts& parts) {
+    ClientRoad road(client, place, parts);
+    return road.run();
+}
+
+} // namespace corvath::jobs::batch
