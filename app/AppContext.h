@@ -24,6 +24,7 @@ struct LaunchOptions;
 } // namespace browser
 
 class GUI;
+class BatchGUI;
 
 // Starts the browser as browser::launchBrowser does, from the configured
 // ChromeDriver path, the Chrome version found at start and the options.
@@ -51,6 +52,8 @@ struct AppContext {
     // Runs on the GUI thread once the window is shown, before the sign-in
     // worker starts and the main loop runs.
     std::function<void(GUI&)> whenWindowReady;
+    // The same for the window of a list of clients.
+    std::function<void(BatchGUI&)> whenBatchWindowReady;
 
     // The real parts: Chrome's version, the ChromeDriver launch, QMessageBox,
     // and the portal hosts of the settings (portal::BadHostSetting for one

@@ -289,6 +289,16 @@ void GUI::launchBrowser() {
     };
     parts.downloadWaitInSeconds = downloadWaitInSeconds;
     parts.apiLines = [this](std::string_view line) { log_.print(std::string(line)); };
+    try {
+        report_ = std::make_unique<jobs::batch::ReportRecord>(
+            jobs::batch::ReportFiles(context_.locations.dataFolder() / "reports",
+                                     std::chrono::system_clock::now()),
+            login.username, login.request.financial_year.value_or(""),
+            [this](const std::string& line) { log_.debug(line); });
+        parts.record = report_.get();
+    } catch (const std::exception& failure) {
+        log_.debug(std::string("no report for this run: ") + failure.what());
+    }
 
     try {
         parts.launch.downloadFolder = context_.locations.downloadFolder(login.request.module_type);

@@ -1,4 +1,6 @@
 #include "app/AppContext.h"
+#include "app/BatchGUI.h"
+#include "app/CommandLine.h"
 #include "app/GUI.h"
 #include "app/InputError.h"
 #include "app/SettingsFile.h"
@@ -24,6 +26,14 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+
+    CommandLine commandLine;
+    try {
+        commandLine = readCommandLine(QCoreApplication::arguments());
+    } catch (const InputError& failure) {
+        QMessageBox::critical(nullptr, "Error", QString::fromStdString(failure.what()));
+        return 2;
+    }
 
     auto locations = FileLocations::fromEnvironment();
     if (!locations) {
@@ -58,6 +68,22 @@ int main(int argc, char** argv) {
             std::_Exit(130);
     });
     context.whenWindowReady = [&runningGui](GUI& gui) { runningGui = &gui; };
+
+    if (commandLine.clientsFile) {
+        // Never destroyed, as the one-client GUI below.
+        std::atomic<BatchGUI*> runningBatch{nullptr};
+        os::installShutdownRequestHandler([&runningBatch] {
+            if (BatchGUI* batch = runningBatch.load())
+                batch->on_close();
+            else
+                std::_Exit(130);
+        });
+        context.whenBatchWindowReady = [&runningBatch](BatchGUI& batch) { runningBatch = &batch; };
+        const BatchGUI* batch = new BatchGUI(std::move(context), *commandLine.clientsFile);
+        std::cout.flush();
+        std::fflush(nullptr);
+        std::_Exit(batch->exitStatus());
+    }
 
     // Never destroyed: workers may still be inside it when the main loop has
     // ended, and the process ends at once instead of tearing them down.

@@ -61,6 +61,13 @@ void dropFrontMonth(const RunContext& context, const GstrRun& run, PendingMonths
     }
 }
 
+// The profile's GSTIN for the record, or nothing where it holds none (the
+// file names check it where it matters).
+std::string gstinForRecord(const nlohmann::ordered_json& profile) {
+    const auto it = profile.is_object() ? profile.find("gstin") : profile.end();
+    return it != profile.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 PeriodOutcome outcomeOf(const RunContext& context, const std::string& month,
                         PeriodStatus status, std::string reason = {}) {
     PeriodOutcome outcome;
@@ -124,13 +131,37 @@ std::string settleCopiesOf(const RunContext& context, const std::filesystem::pat
     return note;
 }
 
+// Gives every record of the month the taxpayer's GSTIN.
+class GstinStamp : public PeriodRecord {
+  public:
+    GstinStamp(const RunContext& context, std::string gstin)
+        : inner_(context.record), gstin_(std::move(gstin)), context_(context) {
+        if (inner_)
+            context_.record = this;
+    }
+    const RunContext& context() const { return context_; }
+    void add(const PeriodOutcome& outcome) override {
+        PeriodOutcome stamped = outcome;
+        if (stamped.gstin.empty())
+            stamped.gstin = gstin_;
+        inner_->add(stamped);
+    }
+
+  private:
+    PeriodRecord* inner_;
+    std::string gstin_;
+    RunContext context_;
+};
+
 // What a bounded run keeps across the visits of the months.
 struct MonthVisits {
     std::map<std::string, int> visits;
 };
 
-void workOnMonth(const RunContext& context, const GstrRun& run, PendingMonths& toBeFiled,
+void workOnMonth(const RunContext& baseContext, const GstrRun& run, PendingMonths& toBeFiled,
                  const nlohmann::ordered_json& profile, MonthVisits& visits) {
+    GstinStamp stamp(baseContext, gstinForRecord(profile));
+    const RunContext& context = stamp.context();
     auto& status = *context.status;
     const std::string month = toBeFiled.front();
     const Fraction pointsAvailable = toBeFiled.pointsAvailable();

@@ -23,6 +23,8 @@ struct PeriodOutcome {
     std::filesystem::path file;
     std::optional<std::uintmax_t> size;
     std::string reason;
+    // The taxpayer's GSTIN, where the run has read it.
+    std::string gstin;
 };
 
 // Where the runs tell what became of each period, for the report. Called

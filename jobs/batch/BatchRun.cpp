@@ -77,6 +77,12 @@ std::string BatchRun::run() {
     return summary;
 }
 
+bool BatchRun::allComplete() {
+    std::lock_guard lock(mutex_);
+    return std::all_of(clients_.begin(), clients_.end(),
+                       [](const ClientSummary& client) { return client.outcome == "complete"; });
+}
+
 void BatchRun::runSlot(int slot, std::size_t& next) {
     for (;;) {
         std::size_t index = 0;

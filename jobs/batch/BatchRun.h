@@ -37,6 +37,8 @@ class BatchRun {
     // Runs every client, `settings.sessions` at a time, and returns the
     // summary once all are done or the window's close has ended them.
     std::string run();
+    // True once run() has ended with every client complete.
+    bool allComplete();
 
   private:
     void runSlot(int slot, std::size_t& next);

@@ -109,7 +109,7 @@ class ClientRecord : public PeriodRecord {
     void add(const PeriodOutcome& outcome) override {
         ReportRow row;
         row.client = client_.label;
-        row.gstin = gstin_;
+        row.gstin = outcome.gstin.empty() ? gstin_ : outcome.gstin;
         row.job = outcome.job;
         row.year = client_.financialYear;
         row.period = outcome.period;
@@ -288,7 +288,11 @@ std::optional<ClientResult> ClientRoad::signIn(ClientSession& session) {
     for (;;) {
         try {
             if (!picture)
-                picture = session.captchaPicture([](const PngBytes& png) { return png; });
+                picture = session.captchaPicture([this](const PngBytes& png) {
+                    if (parts_.checkPicture)
+                        parts_.checkPicture(png);
+                    return png;
+                });
             status_.processing("waiting for the captcha to be answered");
             const auto answer = parts_.captchas->ask(place, std::move(*picture), *parts_.stop,
                                                      parts_.captchaPatience, place_in_queue);

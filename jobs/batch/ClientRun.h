@@ -34,6 +34,9 @@ struct ClientRunParts {
     // The window's close: ends the client's browser and every wait.
     const CancelToken* stop = nullptr;
     std::function<void(std::string_view)> apiLines;
+    // Throws when the screenshot is no picture the window can show; the
+    // sign-in then takes another.
+    std::function<void(const PngBytes&)> checkPicture;
     // Each report row as it is decided.
     std::function<void(const ReportRow&)> addRow;
 };

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/AppContext.h"
+#include "app/DebugLog.h"
+#include "app/GuiThread.h"
+#include "app/Workers.h"
+#include "jobs/CancelToken.h"
+#include "jobs/batch/BatchView.h"
+#include "jobs/batch/CaptchaQueue.h"
+
+#include <QEventLoop>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+namespace corvath {
+
+class CaptchaPanel;
+class MainWindow;
+
+// The program started with a list of clients: one window in which the
+// operator answers each client's captcha as it comes ("Client 3 of 12:
+// <label>" above the picture), a line for each session at work, the clients
+// done out of all on the progress bar, and at the end the summary with a
+// button that opens the report. Its constructor is the life of the program,
+// as the one-client GUI's is; the window stays open at the end until closed.
+class BatchGUI {
+  private:
+    std::atomic<bool> closing_{false};
+
+  public:
+    BatchGUI(AppContext context, std::filesystem::path clientsFile);
+    BatchGUI(const BatchGUI&) = delete;
+    BatchGUI& operator=(const BatchGUI&) = delete;
+    ~BatchGUI();
+
+    // The one shutdown: ends every client's browser and the main loop. Any
+    // thread, any number of times.
+    void on_close();
+
+    // 0 when every client came through complete; 1 when any did not, or the
+    // list could not be read, so scripts can tell.
+    int exitStatus() const { return failed_ ? 1 : 0; }
+    bool closing() const { return closing_; }
+
+    // For the tests that drive the real window; widgets on the GUI thread only.
+    QWidget* rootWindow() const { return root_; }
+    MainWindow* mainWindow() const { return window_; }
+    CaptchaPanel* captchaPanelShown() const { return captchaPanel_.get(); }
+    jobs::batch::CaptchaQueue& captchas() { return captchas_; }
+    Workers& workerPool() { return workers_; }
+
+  private:
+    class WindowView;
+
+    void buildWindow();
+    void runList();
+    // Shows the queue's front question, or takes the panel away.
+    void showFrontCaptcha();
+    void answerCaptcha();
+    void setStatus(const std::string& text);
+    void setSessionLine(int slot, const std::string& text);
+    void setClientsDone(int done, int total);
+    void showFinished(const std::string& summary, const std::filesystem::path& report);
+    void showErrorBox(const std::string& text);
+    // Runs the change on the GUI thread, and nothing once the program is closing.
+    void onWindow(const std::function<void()>& change);
+    void quitOnceListEnded(std::chrono::steady_clock::time_point giveUpAt);
+
+    AppContext context_;
+    const std::filesystem::path clientsFile_;
+    DebugLog log_;
+    std::string chromeVersion_;
+    jobs::CancelToken stop_;
+    jobs::batch::CaptchaQueue captchas_{[this] { showFrontCaptcha(); }};
+    Workers workers_{closing_, [this](const std::string&, std::exception_ptr) { failed_ = true; }};
+    std::unique_ptr<WindowView> view_;
+
+    // Widgets: created, changed and destroyed on the GUI thread only.
+    QWidget* root_ = nullptr;
+    MainWindow* window_ = nullptr;
+    QWidget* captchaArea_ = nullptr;
+    QLabel* clientLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    std::vector<QLabel*> sessionLabels_;
+    QLabel* summaryLabel_ = nullptr;
+    QPushButton* reportButton_ = nullptr;
+    std::unique_ptr<CaptchaPanel> captchaPanel_;
+    std::optional<std::uint64_t> shownQuestion_;
+
+    QEventLoop mainLoop_;
+    std::unique_ptr<GuiThread> gui_;
+    std::atomic<bool> failed_{false};
+};
+
+} // namespace corvath

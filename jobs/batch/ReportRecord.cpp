@@ -1,0 +1,45 @@
+#include "jobs/batch/ReportRecord.h"
+
+#include "os/Utf8Path.h"
+
+#include <algorithm>
+
+namespace corvath::jobs::batch {
+
+ReportRecord::ReportRecord(ReportFiles files, std::string client, std::string year,
+                           std::function<void(const std::string&)> say)
+    : files_(std::move(files)), client_(std::move(client)), year_(std::move(year)),
+      say_(std::move(say)) {}
+
+void ReportRecord::add(const PeriodOutcome& outcome) {
+    ReportRow row;
+    row.client = client_;
+    row.gstin = outcome.gstin;
+    row.job = outcome.job;
+    row.year = year_;
+    row.period = outcome.period;
+    row.status = outcome.status;
+    if (!outcome.file.empty())
+        row.file = os::printablePath(outcome.file.filename());
+    row.size = outcome.size;
+    row.time = std::chrono::system_clock::now();
+    row.reason = outcome.reason;
+
+    std::lock_guard lock(mutex_);
+    if (!row.gstin.empty())
+        gstin_ = row.gstin;
+    rows_.push_back(row);
+    const bool gaps = std::any_of(rows_.begin(), rows_.end(), [](const ReportRow& r) {
+        return r.status == PeriodStatus::NotArrived || r.status == PeriodStatus::RefusedByPortal ||
+               r.status == PeriodStatus::Failed || r.status == PeriodStatus::NotRun;
+    });
+    const ClientSummary summary{client_, gstin_, gaps ? "incomplete" : "complete", ""};
+    try {
+        files_.write(rows_, {summary});
+    } catch (const std::exception& failure) {
+        if (say_)
+            say_(std::string("the report could not be written: ") + failure.what());
+    }
+}
+
+} // namespace corvath::jobs::batch
