@@ -9,13 +9,15 @@ LOGS="$BUILD/logs"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libcurl4-openssl-dev nlohmann-json3-dev
-          libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
+          libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libxlsxwriter-dev
           libgtest-dev libgmock-dev
           chromium chromium-driver xvfb xauth xdotool libnss3-tools
           openssl curl procps fonts-dejavu-core fonts-urw-base35)
 # The demo without a display and the end-to-end tests: screenshots of the
 # window (import), and reading an error box's text off the screen (OCR).
 PACKAGES+=(imagemagick tesseract-ocr tesseract-ocr-eng)
+# The batch report's tests read the workbook back with a second reader.
+PACKAGES+=(python3-openpyxl)
 # The sanitized test run and the fuzz targets: clang with its sanitizer and
 # libFuzzer runtimes (a recommendation of clang, so named here).
 PACKAGES+=(clang libclang-rt-dev)

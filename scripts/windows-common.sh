@@ -1,7 +1,8 @@
 # Shared by scripts/test-windows and scripts/package-windows: the MinGW-w64
 # cross compiler and wine from Debian's packages, and the libraries the
-# Windows build links (curl with Schannel, brotli, zlib, GoogleTest, and for
-# the program Qt) built for Windows from Debian's own sources.
+# Windows build links (curl with Schannel, brotli, zlib, libxlsxwriter,
+# GoogleTest, and for the program Qt) built for Windows from Debian's own
+# sources.
 #
 # The built libraries go to build-windows-deps/ beside the source tree (kept
 # out of git), one stamp file per library, so a later run, and a fresh clone
@@ -148,6 +149,33 @@ build_curl() {
     echo "Windows libraries: curl (Schannel) built in $((SECONDS - started)) s."
 }
 
+# libxlsxwriter for the batch report, static, with the minizip it bundles
+# and the zlib above; MD5 from its own copy (no OpenSSL on Windows).
+build_xlsxwriter() {
+    [ -f "$(stamp_of xlsxwriter)" ] && return
+    local log="$LOGS/windows-deps.log" started=$SECONDS
+    fetch_source libxlsxwriter libxlsxwriter
+    # Under MinGW it opens the workbook with fopen, in the ANSI code page, so
+    # a report folder under a user name outside that code page could not be
+    # written; the wide-character file functions it uses with MSVC fit MinGW
+    # as well.
+    perl -0pi -e 's/#ifdef __MINGW32__\n#undef _WIN32\n#endif\n//g' \
+        "$WIN_SRC/libxlsxwriter/src/packager.c" "$WIN_SRC/libxlsxwriter/src/utility.c"
+    perl -0pi -e 's/if\(MSVC\)(\s*list\(APPEND LXW_SOURCES third_party\/minizip\/iowin32\.c\))/if(WIN32)$1/' \
+        "$WIN_SRC/libxlsxwriter/CMakeLists.txt"
+    local build="$WIN_DEPS/xlsxwriter-build"
+    run_logged "$log" cmake -S "$WIN_SRC/libxlsxwriter" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" -DCORVATH_WINDOWS_PREFIX="$WIN_PREFIX" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$WIN_PREFIX" \
+        -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
+        -DUSE_SYSTEM_MINIZIP=OFF -DUSE_OPENSSL_MD5=OFF
+    run_logged "$log" cmake --build "$build" -j "$WIN_JOBS"
+    run_logged "$log" cmake --install "$build"
+    rm -rf "$build"
+    touch "$(stamp_of xlsxwriter)"
+    echo "Windows libraries: libxlsxwriter built in $((SECONDS - started)) s."
+}
+
 # GoogleTest from Debian's /usr/src/googletest, the JSON library's headers
 # from Debian's package (the same text on every platform), and cpp-httplib
 # from its Debian source (the package ships it compiled, for Linux only).
@@ -186,10 +214,11 @@ EOF
 build_windows_libraries() {
     mkdir -p "$WIN_PREFIX"
     local cached=0 lib
-    for lib in zlib brotli curl gtest; do
+    local libs=(zlib brotli curl xlsxwriter gtest)
+    for lib in "${libs[@]}"; do
         [ -f "$(stamp_of "$lib")" ] && cached=$((cached + 1))
     done
-    if ((cached == 4)); then
+    if ((cached == ${#libs[@]})); then
         echo "Windows libraries: reused from $WIN_DEPS."
         return
     fi
@@ -197,5 +226,6 @@ build_windows_libraries() {
     build_zlib
     build_brotli
     build_curl
+    build_xlsxwriter
     build_test_libraries
 }

@@ -1,0 +1,270 @@
+#include "jobs/batch/ClientsFile.h"
+
+#include "os/Utf8Path.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvath::jobs::batch {
+namespace {
+
+// A client as one line, so a table of files can say what each must give.
+std::string described(const ClientRow& client) {
+    std::string jobs;
+    for (const auto& job : client.jobs)
+        jobs += (jobs.empty() ? "" : " ") + job;
+    return "row " + std::to_string(client.row) + "|" + client.label + "|" + client.username + "|" +
+           client.password + "|" + jobs + "|" + client.financialYear + "|" +
+           client.month.value_or("(year)");
+}
+
+std::vector<std::string> described(const ClientsList& list) {
+    std::vector<std::string> lines;
+    for (const auto& client : list.clients)
+        lines.push_back(described(client));
+    for (const auto& rejected : list.rejected)
+        lines.push_back("rejected " + rejected.reason);
+    return lines;
+}
+
+struct FileForm {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> expected;
+};
+
+// What a spreadsheet's two CSV saves and a text editor write.
+const std::vector<FileForm> fileForms = {
+    {"ExcelUtf8WithQuotedCommaQuoteAndLineBreak",
+     "\xEF\xBB\xBF"
+     "client,username,password,jobs,year,month,notes\r\n"
+     "Acme,acme_user,\"pa,ss\"\"word\",gstr1,2023-24,April,\r\n"
+     "Beta,beta_user,secret,\"gstr3b, drc3\",2024-25,,\"call first\r\nthen mail\"\r\n"
+     "Gamma,gamma_user,g,GSTR1,2023-24,MARCH,\r\n",
+     {"row 2|Acme|acme_user|pa,ss\"word|gstr1|2023-24|april",
+      "row 3|Beta|beta_user|secret|gstr3b drc3|2024-25|(year)",
+      "row 4|Gamma|gamma_user|g|gstr1|2023-24|march"}},
+    {"ExcelWindows1252",
+     "client,username,password,jobs,year\r\n"
+     "Caf\xE9 Noir,cafe,pr\xEBs\x80,gstr1,2023-24\r\n",
+     {"row 2|Caf\xC3\xA9 Noir|cafe|pr\xC3\xAB"
+      "s\xE2\x82\xAC|gstr1|2023-24|(year)"}},
+    {"SemicolonsFromADecimalCommaLocale",
+     "\xEF\xBB\xBF"
+     "client;username;password;jobs;year;month\r\n"
+     "Acme;acme_user;a,b;\"gstr1;gstr3b\";2023-24;July\r\n",
+     {"row 2|Acme|acme_user|a,b|gstr1 gstr3b|2023-24|july"}},
+    {"ExcelSeparatorLine",
+     "sep=;\r\n"
+     "client;username;password;jobs;year\r\n"
+     "Acme;acme_user;x;drc3;2022-23\r\n",
+     {"row 2|Acme|acme_user|x|drc3|2022-23|(year)"}},
+    {"EditorWithColumnsInAnotherOrderBlanksAndNoFinalLineEnd",
+     " Year , JOBS,Client ,Password,UserName, extra\n"
+     " 2023-24 , gstr1 + GSTR3B+gstr1 ,  Acme Ltd ,  pass word  ,acme, whatever\n"
+     "2099-00,drc3,Zed,,zed,",
+     {"row 2|Acme Ltd|acme|pass word|gstr1 gstr3b|2023-24|(year)",
+      "row 3|Zed|zed||drc3|2099-00|(year)"}},
+    {"BlankRowsSkippedButCounted",
+     "client,username,password,jobs,year\n"
+     "\n"
+     ",,,,\n"
+     "  ,\t, ,,\n"
+     "Acme,acme,p,gstr1,2023-24\n"
+     "\n",
+     {"row 5|Acme|acme|p|gstr1|2023-24|(year)"}},
+};
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const FileForm& form, std::ostream* out) {
+    *out << form.name;
+}
+
+class ClientsFileForms : public ::testing::TestWithParam<FileForm> {};
+
+TEST_P(ClientsFileForms, GivesEveryClientWithItsRow) {
+    EXPECT_EQ(described(parseClientsText(GetParam().bytes)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SpreadsheetAndEditor, ClientsFileForms, ::testing::ValuesIn(fileForms),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+
+TEST(ClientsFile, RejectsEachBadRowWithItsNumberAndEveryProblem) {
+    const std::string text = "client,username,password,jobs,year,month\r\n"
+                             "Acme,acme,p,gstr1,2023-24,\r\n"           // 2: fine
+                             "Beta,beta,p,gstr1 gstr9,2023-24,\r\n"     // 3
+                             "Gamma,gamma,p,gstr1,2023-2025,\r\n"       // 4
+                             "Delta, ,p,gstr1,2023-24,\r\n"             // 5
+                             "ACME,other,p,gstr1,2023-24,\r\n"          // 6
+                             "a/b,ab,p,gstr1,2023-24,\r\n"              // 7
+                             "Eps,eps,p,gstr1,2023-24,Sept\r\n"         // 8
+                             "Zeta,zeta,p, + ,2023-24,\r\n"             // 9
+                             ",nolabel,p,gstr1,2023-24,\r\n"            // 10
+                             "com1.txt,c,p,gstr1,2023-24,\r\n"          // 11
+                             "Trail.,t,p,gstr1,2023-24,\r\n"            // 12
+                             "Eta,,p,gstr7,2023-25,Smarch\r\n"          // 13: every problem at once
+                             "Theta,theta,p,gstr1,2023-34,\r\n"         // 14: the wrong next year
+                             "\"Multi\r\nLine\",m,p,gstr1,2023-24,\r\n" // 15: a control character
+                             "Iota,iota,p,gstr1,,\r\n"                  // 16
+                             "Kappa,kappa,p,gstr1,2023-24,\r\n"         // 17: fine
+                             "Lambda,lam,\"never closed,gstr1,2023-24,\r\n" // 18
+                             "Mu,mu,p,gstr1,2023-24,\r\n";                  // inside row 18's quote
+    const ClientsList list = parseClientsText(text);
+    EXPECT_EQ(described(list),
+              (std::vector<std::string>{
+                  "row 2|Acme|acme|p|gstr1|2023-24|(year)",
+                  "row 17|Kappa|kappa|p|gstr1|2023-24|(year)",
+                  "rejected row 3: unknown job \"gstr9\"",
+                  "rejected row 4: the year \"2023-2025\" is not like 2023-24",
+                  "rejected row 5: no user name",
+                  "rejected row 6: the label \"ACME\" is used by row 2 too",
+                  "rejected row 7: the label \"a/b\" cannot be a folder name (it holds \"/\")",
+                  "rejected row 8: unknown month \"Sept\" (write the month's English name, like "
+                  "April)",
+                  "rejected row 9: no jobs",
+                  "rejected row 10: no label in the client column",
+                  "rejected row 11: the label \"com1.txt\" cannot be a folder name (COM1 is a "
+                  "name Windows keeps for a device)",
+                  "rejected row 12: the label \"Trail.\" cannot be a folder name (it ends in a "
+                  "dot)",
+                  "rejected row 13: no user name; unknown job \"gstr7\"; the year \"2023-25\" is "
+                  "not like 2023-24; unknown month \"Smarch\" (write the month's English name, "
+                  "like April)",
+                  "rejected row 14: the year \"2023-34\" is not like 2023-24",
+                  "rejected row 15: the label \"Multi\\x0D\\x0ALine\" cannot be a folder name (it "
+                  "holds a control character)",
+                  "rejected row 16: no year",
+                  "rejected row 18: a quote opened in this row is not closed before the end of "
+                  "the file",
+              }));
+    ASSERT_EQ(list.rejected.size(), 15u);
+    EXPECT_EQ(list.rejected[3].row, 6);
+    EXPECT_EQ(list.rejected[3].label, "ACME");
+    EXPECT_EQ(list.rejected[7].label, "");
+}
+
+TEST(ClientsFile, RefusesLabelsNoFolderCanHave) {
+    const std::vector<std::string> badLabels = {".",
+                                                "..",
+                                                "a\\b",
+                                                "a:b",
+                                                "a*b",
+                                                "a?b",
+                                                "a\"\"b",
+                                                "a<b",
+                                                "a>b",
+                                                "a|b",
+                                                "CON",
+                                                "prn",
+                                                "Aux.log",
+                                                "NUL.tar.gz",
+                                                "lpt9",
+                                                "COM1 ",
+                                                std::string(101, 'x')};
+    for (const auto& label : badLabels) {
+        const bool quotedCell = label.find('"') != std::string::npos || label.back() == ' ';
+        const std::string cell = quotedCell ? "\"" + label + "\"" : label;
+        const ClientsList list = parseClientsText("client,username,password,jobs,year\n" + cell +
+                                                  ",u,p,gstr1,2023-24\n");
+        ASSERT_EQ(list.rejected.size(), 1u) << label;
+        EXPECT_NE(list.rejected[0].reason.find("cannot be a folder name"), std::string::npos)
+            << list.rejected[0].reason;
+    }
+    // Near misses that Windows takes.
+    const ClientsList fine = parseClientsText(
+        "client,username,password,jobs,year\n"
+        "CONSOLE,u,p,gstr1,2023-24\nCOM10,u,p,gstr1,2023-24\n.hidden,u,p,gstr1,2023-24\n" +
+        std::string(100, 'y') + ",u,p,gstr1,2023-24\n");
+    EXPECT_EQ(fine.clients.size(), 4u);
+    EXPECT_TRUE(fine.rejected.empty());
+}
+
+TEST(ClientsFile, ComparesLabelsAsWindowsComparesFolderNames) {
+    const ClientsList list = parseClientsText("client,username,password,jobs,year\n"
+                                              "Caf\xC3\xA9,a,p,gstr1,2023-24\n"
+                                              "CAF\xC3\x89,b,p,gstr1,2023-24\n"
+                                              "Cafe,c,p,gstr1,2023-24\n");
+    EXPECT_EQ(described(list), (std::vector<std::string>{
+                                   "row 2|Caf\xC3\xA9|a|p|gstr1|2023-24|(year)",
+                                   "row 4|Cafe|c|p|gstr1|2023-24|(year)",
+                                   "rejected row 3: the label \"CAF\xC3\x89\" is used by row 2 too",
+                               }));
+}
+
+struct WholeFileProblem {
+    const char* name;
+    std::string bytes;
+    std::string words;
+};
+
+void PrintTo(const WholeFileProblem& problem, std::ostream* out) {
+    *out << problem.name;
+}
+
+class ClientsFileWholeProblems : public ::testing::TestWithParam<WholeFileProblem> {};
+
+TEST_P(ClientsFileWholeProblems, ThrowsWithWords) {
+    try {
+        parseClientsText(GetParam().bytes);
+        FAIL() << "no error";
+    } catch (const ClientsFileError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().words), std::string::npos)
+            << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClientsFile, ClientsFileWholeProblems,
+    ::testing::Values(
+        WholeFileProblem{"Empty", "", "is empty"},
+        WholeFileProblem{"OnlyMarkAndBlankLines", "\xEF\xBB\xBF\r\n ,\r\n\r\n", "is empty"},
+        WholeFileProblem{"OnlySeparatorLine", "sep=;\r\n", "is empty"},
+        WholeFileProblem{"UserNameMisspelt",
+                         "client,user,password,jobs,year,month\nA,a,p,gstr1,2023-24,\n",
+                         "has no column \"username\""},
+        WholeFileProblem{"SeveralNamed", "client;jobs\n",
+                         "has no column \"username\", \"password\", \"year\""},
+        WholeFileProblem{"ColumnTwice", "client,username,password,jobs,year,Client\n",
+                         "names the column \"client\" twice"}),
+    [](const auto& instance) { return std::string(instance.param.name); });
+
+TEST(ClientsFile, ReadsTheFileFromDisk) {
+    testing::TempDir folder;
+    // A non-ASCII file name: on Windows it must not go through the ANSI
+    // code page.
+    const auto file = folder.path() / os::pathFromUtf8("clients-\xC3\xA9t\xC3\xA9.csv");
+    testing::writeFile(file, "client,username,password,jobs,year\r\nCaf\xE9,u,p,drc3,2023-24\r\n");
+    EXPECT_EQ(described(readClientsFile(file)),
+              (std::vector<std::string>{"row 2|Caf\xC3\xA9|u|p|drc3|2023-24|(year)"}));
+
+    try {
+        readClientsFile(folder.path() / "missing.csv");
+        FAIL() << "no error for a missing file";
+    } catch (const ClientsFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("missing.csv does not exist"), std::string::npos)
+            << error.what();
+    }
+    try {
+        readClientsFile(folder.path());
+        FAIL() << "no error for a folder";
+    } catch (const ClientsFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("is a folder"), std::string::npos) << error.what();
+    }
+    const auto headerOnly = folder.path() / "header.csv";
+    testing::writeFile(headerOnly, "client,username,jobs,year\r\n");
+    try {
+        readClientsFile(headerOnly);
+        FAIL() << "no error for a missing column";
+    } catch (const ClientsFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("has no column \"password\""), std::string::npos)
+            << error.what();
+        EXPECT_NE(std::string(error.what()).find("header.csv"), std::string::npos) << error.what();
+    }
+}
+
+} // namespace
+} // namespace corvath::jobs::batch
