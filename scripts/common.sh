@@ -19,6 +19,9 @@ PACKAGES+=(imagemagick tesseract-ocr tesseract-ocr-eng)
 # The sanitized test run and the fuzz targets: clang with its sanitizer and
 # libFuzzer runtimes (a recommendation of clang, so named here).
 PACKAGES+=(clang libclang-rt-dev)
+# The system's password store: libsecret to build against, and for its tests
+# a GNOME Keyring on a private D-Bus session bus (dbus-send to see it ready).
+PACKAGES+=(libsecret-1-dev gnome-keyring dbus-daemon dbus-bin)
 
 mkdir -p "$LOGS"
 
