@@ -21,6 +21,9 @@ PACKAGES+=(python3-openpyxl)
 # The sanitized test run and the fuzz targets: clang with its sanitizer and
 # libFuzzer runtimes (a recommendation of clang, so named here).
 PACKAGES+=(clang libclang-rt-dev)
+# The system's password store: libsecret to build against, and for its tests
+# a GNOME Keyring on a private D-Bus session bus (dbus-send to see it ready).
+PACKAGES+=(libsecret-1-dev gnome-keyring dbus-daemon dbus-bin)
 
 mkdir -p "$LOGS"
 
