@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <latch>
 #include <map>
 #include <string>
@@ -475,6 +476,53 @@ TEST(TaxpayersTest, SessionOfATaxpayerAReplacedScenarioDropsHasLapsed) {
     EXPECT_EQ(bharat.getServices(kWelcome).status, 302);
     // The top level's session stays the top level's whatever its user name.
     EXPECT_EQ(udayraj.returnsJson("/services/api/ustatus")["gstin"], kUdayraj.gstin);
+}
+
+// The shipped demo of a batch: one taxpayer with GSTR-3B and DRC-03 to
+// fetch, one whose sign-in is refused, one whose May GSTR-1 PDF never comes.
+TEST(TaxpayersTest, ShippedBatchScenarioServesItsThreeTaxpayers) {
+    std::ifstream file(LOCALPORTAL_BATCH_SCENARIO);
+    ASSERT_TRUE(file) << LOCALPORTAL_BATCH_SCENARIO;
+    auto scenario = json::parse(file);
+    // The shipped file leaves the pictures random; the test knows its answer.
+    scenario["signin"]["captchas"] = std::vector<std::string>(10, kAnswer);
+    LocalPortalProcess portal(scenario);
+
+    FormBrowser castings(portal);
+    ASSERT_EQ(castings.signIn("sahyadri_cast", "Sahyadri@2023").header("Location"), kWelcome);
+    for (const std::string month : {"042023", "052023", "062023"}) {
+        const auto users = castings.returnsJson("/returns/auth/api/rolestatus?rtn_prd=" + month);
+        EXPECT_NE(users.dump().find(R"({"return_ty":"GSTR3B","status":"FIL"})"), std::string::npos)
+            << month;
+    }
+    for (const auto& [from, to] :
+         {std::pair{"01/04/2023", "30/06/2023"}, std::pair{"01/10/2023", "31/12/2023"}}) {
+        EXPECT_EQ(castings
+                      .servicesJson("/litserv/auth/api/case/search",
+                                    {{"caseTypeCd", "ADJVP"}, {"startDate", from}, {"endDate", to}})
+                      .size(),
+                  1u)
+            << from;
+    }
+
+    FormBrowser spices(portal);
+    const auto refused = spices.signIn("kaveri_spices", "Kaveri#Portal-2024");
+    EXPECT_NE(refused.body.find("Invalid Username or Password"), std::string::npos);
+    EXPECT_FALSE(spices.hasSession());
+
+    FormBrowser textiles(portal);
+    ASSERT_EQ(textiles.signIn("narmada_tex", "Narmada@2023").header("Location"), kWelcome);
+    for (const std::string month : {"042023", "052023", "062023"}) {
+        textiles.getReturns("/returns/auth/gstr1?rtn_prd=" + month);
+        const auto pdf = textiles.getReturns("/returns/auth/pdf/gstr1?rtn_prd=" + month);
+        if (month == "052023") {
+            EXPECT_EQ(pdf.status, 204);
+        } else {
+            EXPECT_EQ(pdf.status, 200) << month;
+            EXPECT_NE(pdf.header("Content-Disposition").find("GSTR1_24AADFN6642R1ZB_" + month),
+                      std::string::npos);
+        }
+    }
 }
 
 } // namespace
