@@ -4,6 +4,7 @@
 #include "localportal/PortalCalendar.h"
 #include "localportal/ScenarioDefaults.h"
 #include "localportal/ScriptedReply.h"
+#include "localportal/SignedInTaxpayer.h"
 #include "localportal/SyntheticPdf.h"
 
 #include <openssl/evp.h>
@@ -22,7 +23,7 @@ namespace {
 
 using nlohmann::json;
 
-json cases(const ScenarioStore& scenario) {
+json cases(const TaxpayerScenario& scenario) {
     const auto drc03 = scenario.member("drc03");
     if (!drc03.is_object()) {
         return json::array();
@@ -111,7 +112,7 @@ std::optional<json> jsonBody(const httplib::Request& req, httplib::Response& res
     return body;
 }
 
-void searchCases(const ScenarioStore& scenario, const json& body, httplib::Response& res) {
+void searchCases(const TaxpayerScenario& scenario, const json& body, httplib::Response& res) {
     const auto startDate = body.value("startDate", std::string());
     const auto endDate = body.value("endDate", std::string());
     if (!isCalendarDate(startDate) || !isCalendarDate(endDate)) {
@@ -138,7 +139,8 @@ void searchCases(const ScenarioStore& scenario, const json& body, httplib::Respo
     sendJson(res, found);
 }
 
-void encryptedDocumentIds(const ScenarioStore& scenario, const json& body, httplib::Response& res) {
+void encryptedDocumentIds(const TaxpayerScenario& scenario, const json& body,
+                          httplib::Response& res) {
     const auto arn = body.value("arn", std::string());
     const auto wanted = body.value("docIdList", json::array());
     json hashes = json::object();
@@ -165,7 +167,7 @@ struct DocumentFound {
     std::string title;
 };
 
-std::optional<DocumentFound> findDocument(const ScenarioStore& scenario, const std::string& id,
+std::optional<DocumentFound> findDocument(const TaxpayerScenario& scenario, const std::string& id,
                                           const std::string& arn, bool& arnMismatch) {
     for (const auto& record : cases(scenario)) {
         for (const auto& document : record.value("documents", json::array())) {
@@ -261,7 +263,7 @@ void sendDocumentReplacement(const json& reply, httplib::Response& res) {
     }
 }
 
-void downloadDocument(ScenarioStore& scenario, const httplib::Request& req,
+void downloadDocument(const TaxpayerScenario& scenario, const httplib::Request& req,
                       httplib::Response& res) {
     const auto id = req.get_param_value("docId");
     const auto arn = req.get_param_value("arn");
@@ -306,7 +308,7 @@ void downloadDocument(ScenarioStore& scenario, const httplib::Request& req,
     }
 }
 
-void caseFolders(const ScenarioStore& scenario, const json& body, httplib::Response& res) {
+void caseFolders(const TaxpayerScenario& scenario, const json& body, httplib::Response& res) {
     const auto caseId = body.value("caseId", std::string());
     json folders = json::array();
     for (const auto& record : cases(scenario)) {
@@ -320,7 +322,7 @@ void caseFolders(const ScenarioStore& scenario, const json& body, httplib::Respo
     sendJson(res, folders);
 }
 
-void folderItems(const ScenarioStore& scenario, const json& body, httplib::Response& res) {
+void folderItems(const TaxpayerScenario& scenario, const json& body, httplib::Response& res) {
     const auto folderId = body.value("caseFolderId", std::string());
     json items = json::array();
     for (const auto& record : cases(scenario)) {
@@ -337,36 +339,36 @@ void folderItems(const ScenarioStore& scenario, const json& body, httplib::Respo
     sendJson(res, items);
 }
 
-using JsonHandler = void (*)(const ScenarioStore&, const json& body, httplib::Response&);
+using JsonHandler = void (*)(const TaxpayerScenario&, const json& body, httplib::Response&);
 
 // A POST of a JSON body: the early answer first, then a body that is not a
-// JSON object is refused, then the handler.
-void postJson(httplib::Server& server, const char* path, ScenarioStore& scenario,
+// JSON object is refused, then the handler, for the session's taxpayer.
+void postJson(httplib::Server& server, const char* path, const SignedInRegistrar& signedIn,
               const EarlyAnswer& early, JsonHandler handler) {
-    server.Post(path,
-                [&scenario, early, handler](const httplib::Request& req, httplib::Response& res) {
-                    if (early(req, res)) {
-                        return;
-                    }
-                    if (const auto body = jsonBody(req, res)) {
-                        handler(scenario, *body, res);
-                    }
-                });
+    const auto answer = signedIn([handler](const TaxpayerScenario& scenario,
+                                           const httplib::Request& req, httplib::Response& res) {
+        if (const auto body = jsonBody(req, res)) {
+            handler(scenario, *body, res);
+        }
+    });
+    server.Post(path, [early, answer](const httplib::Request& req, httplib::Response& res) {
+        if (!early(req, res)) {
+            answer(req, res);
+        }
+    });
 }
 
 } // namespace
 
-void registerLitigationApi(httplib::Server& server, ScenarioStore& scenario,
-                           const EarlyAnswer& early) {
-    postJson(server, "/litserv/auth/api/case/search", scenario, early, searchCases);
-    postJson(server, "/litserv/auth/api/usr/getEncrypDocIds", scenario, early,
+void registerLitigationApi(httplib::Server& server, const ScenarioStore& scenario,
+                           const SessionStore& sessions, const EarlyAnswer& early) {
+    const SignedInRegistrar signedIn(scenario, sessions);
+    postJson(server, "/litserv/auth/api/case/search", signedIn, early, searchCases);
+    postJson(server, "/litserv/auth/api/usr/getEncrypDocIds", signedIn, early,
              encryptedDocumentIds);
-    postJson(server, "/litserv/auth/api/case/folder", scenario, early, caseFolders);
-    postJson(server, "/litserv/auth/api/case/folder/items", scenario, early, folderItems);
-    server.Get("/downloadhb/download/new",
-               [&scenario](const httplib::Request& req, httplib::Response& res) {
-                   downloadDocument(scenario, req, res);
-               });
+    postJson(server, "/litserv/auth/api/case/folder", signedIn, early, caseFolders);
+    postJson(server, "/litserv/auth/api/case/folder/items", signedIn, early, folderItems);
+    server.Get("/downloadhb/download/new", signedIn(downloadDocument));
 }
 
 } // namespace localportal

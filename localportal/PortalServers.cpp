@@ -5,6 +5,7 @@
 #include "localportal/LitigationApi.h"
 #include "localportal/ReturnsApi.h"
 #include "localportal/ScriptedReply.h"
+#include "localportal/SignedInTaxpayer.h"
 
 #include <iostream>
 #include <string_view>
@@ -128,27 +129,27 @@ void PortalServers::configureHost(Host host) {
     };
     switch (host) {
     case Services:
-        registerLitigationApi(server, scenario_, early);
+        registerLitigationApi(server, scenario_, sessions_, early);
         break;
     case Returns:
-        registerReturnsApi(server, scenario_);
+        registerReturnsApi(server, scenario_, sessions_);
         break;
     default:
-        registerGstr2bApi(server, scenario_);
+        registerGstr2bApi(server, scenario_, sessions_);
         break;
     }
 }
 
 bool PortalServers::answerEarly(const httplib::Request& req, httplib::Response& res) {
-    if (needsSession(req.path) && !sessions_.accepts(req)) {
-        if (scenario_.member("api_unauthorized") == "html") {
-            refuseWithoutSessionAsPage(res);
-        } else {
-            refuseWithoutSession(res);
-        }
+    const auto taxpayer = signedInTaxpayer(req, scenario_, sessions_);
+    if (needsSession(req.path) && !taxpayer) {
+        refuseUnsignedRequest(scenario_, res);
         return true;
     }
-    auto reply = scenario_.nextReply(req.path);
+    // A request without a session (a page before the sign-in) takes the top
+    // level's script.
+    auto reply =
+        scenario_.nextReply(taxpayer ? taxpayer->taxpayer() : TaxpayerId::topLevel(), req.path);
     if (reply.is_null()) {
         return false;
     }
@@ -205,12 +206,22 @@ void PortalServers::registerControl() {
                             "application/json");
             return;
         }
-        scenario_.replace(std::move(scenario));
+        try {
+            scenario_.replace(std::move(scenario));
+        } catch (const ScenarioError& error) {
+            res.status = 400;
+            res.set_content(nlohmann::json({{"error", error.what()}}).dump(), "application/json");
+            return;
+        }
         res.set_content("{}", "application/json");
     });
-    server.Post("/session", [this](const httplib::Request&, httplib::Response& res) {
+    server.Post("/session", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto taxpayer = sessionTaxpayer(req, res);
+        if (!taxpayer) {
+            return;
+        }
         nlohmann::json cookies = nlohmann::json::array();
-        for (const auto& cookie : sessions_.open()) {
+        for (const auto& cookie : sessions_.open(*taxpayer)) {
             cookies.push_back({{"name", cookie.name}, {"value", cookie.value}});
         }
         res.set_content(cookies.dump(), "application/json");
@@ -219,6 +230,38 @@ void PortalServers::registerControl() {
         sessions_.closeAll();
         res.set_content("{}", "application/json");
     });
+}
+
+std::optional<TaxpayerId> PortalServers::sessionTaxpayer(const httplib::Request& req,
+                                                         httplib::Response& res) const {
+    auto refuse = [&res](int status, const std::string& why) {
+        res.status = status;
+        res.set_content(nlohmann::json({{"error", why}}).dump(), "application/json");
+        return std::nullopt;
+    };
+    std::string username;
+    if (req.has_param("username")) {
+        username = req.get_param_value("username");
+    } else if (!req.body.empty()) {
+        const auto body = nlohmann::json::parse(req.body, nullptr, false);
+        if (!body.is_object()) {
+            return refuse(400, "the body of POST /session is a JSON object or nothing");
+        }
+        const auto named = body.find("username");
+        if (named != body.end() && !named->is_string()) {
+            return refuse(400, "\"username\" is text");
+        }
+        if (named != body.end()) {
+            username = named->get<std::string>();
+        }
+    }
+    if (username.empty()) {
+        return TaxpayerId::topLevel();
+    }
+    if (auto taxpayer = scenario_.taxpayerNamed(username)) {
+        return taxpayer;
+    }
+    return refuse(404, "no taxpayer of the scenario has the user name " + username);
 }
 
 PortNumbers PortalServers::start(const PortNumbers& wanted) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -62,6 +63,11 @@ class PortalServers {
     // Refuses a request to the API without a session, or answers it with its
     // scripted reply; false when the request's own handler is to answer.
     bool answerEarly(const httplib::Request& req, httplib::Response& res);
+    // The taxpayer a control request opens a session for: the one its
+    // "username" names (query or JSON body), else the top level. None when
+    // the request was answered with an error instead.
+    std::optional<TaxpayerId> sessionTaxpayer(const httplib::Request& req,
+                                              httplib::Response& res) const;
 
     ScenarioStore& scenario_;
     SessionStore& sessions_;

@@ -5,6 +5,7 @@
 #include "localportal/Envelope.h"
 #include "localportal/PortalCalendar.h"
 #include "localportal/ScenarioDefaults.h"
+#include "localportal/SignedInTaxpayer.h"
 
 #include <cmath>
 #include <string>
@@ -15,7 +16,7 @@ namespace {
 using nlohmann::json;
 
 // The scenario's record of one return period, null when it has none.
-json periodRecord(const ScenarioStore& scenario, const std::string& period) {
+json periodRecord(const TaxpayerScenario& scenario, const std::string& period) {
     const auto returns = scenario.member("returns");
     if (!returns.is_object()) {
         return {};
@@ -95,16 +96,17 @@ json supplierList() {
          {{"ctin", "27AAACR5055K1Z7"}, {"trdnm", "Rane Engineering Works"}, {"cfs", "Y"}}});
 }
 
-void registerProfileAndMasters(httplib::Server& server, ScenarioStore& scenario) {
+void registerProfileAndMasters(httplib::Server& server, const SignedInRegistrar& signedIn) {
     server.Get("/services/api/ustatus",
-               [&scenario](const httplib::Request&, httplib::Response& res) {
+               signedIn([](const TaxpayerScenario& scenario, const httplib::Request&,
+                           httplib::Response& res) {
                    auto profile = scenario.member("profile");
                    if (!profile.is_object()) {
                        profile = json::object();
                    }
                    profile["gstin"] = gstinOf(scenario);
                    sendJson(res, profile);
-               });
+               }));
 
     server.Get("/master/allstates", [](const httplib::Request&, httplib::Response& res) {
         json states = json::array();
@@ -117,44 +119,48 @@ void registerProfileAndMasters(httplib::Server& server, ScenarioStore& scenario)
     });
 }
 
-void registerPeriodLookups(httplib::Server& server, ScenarioStore& scenario) {
-    auto dropdown = [&scenario](const httplib::Request& req, httplib::Response& res) {
-        const bool annual = req.get_param_value("annualRtnFlg") == "true";
-        json years = json::array();
-        for (const auto& year : financialYears(scenario)) {
-            const auto months = monthsOfFinancialYear(year);
-            json entries = json::array();
-            if (annual && !months.empty()) {
-                // Annual returns have one period, the year's last month.
-                entries.push_back({{"month", "Annual"}, {"value", months.back().value}});
-            } else {
-                for (const auto& month : months) {
-                    entries.push_back({{"month", month.month}, {"value", month.value}});
+void registerPeriodLookups(httplib::Server& server, const SignedInRegistrar& signedIn) {
+    auto dropdown = signedIn(
+        [](const TaxpayerScenario& scenario, const httplib::Request& req, httplib::Response& res) {
+            const bool annual = req.get_param_value("annualRtnFlg") == "true";
+            json years = json::array();
+            for (const auto& year : financialYears(scenario)) {
+                const auto months = monthsOfFinancialYear(year);
+                json entries = json::array();
+                if (annual && !months.empty()) {
+                    // Annual returns have one period, the year's last month.
+                    entries.push_back({{"month", "Annual"}, {"value", months.back().value}});
+                } else {
+                    for (const auto& month : months) {
+                        entries.push_back({{"month", month.month}, {"value", month.value}});
+                    }
                 }
+                years.push_back({{"year", year}, {"months", entries}});
             }
-            years.push_back({{"year", year}, {"months", entries}});
-        }
-        sendJson(res, success({{"Years", years}}));
-    };
+            sendJson(res, success({{"Years", years}}));
+        });
     server.Get("/returns/auth/api/dropdown", dropdown);
     server.Get("/returns/auth/api/r2x/dropdown", dropdown);
 
-    server.Get("/returns/auth/api/rolestatus", [&scenario](const httplib::Request& req,
-                                                           httplib::Response& res) {
-        const auto period = req.get_param_value("rtn_prd");
-        const auto record = periodRecord(scenario, period);
-        if (record.is_null()) {
-            sendJson(res, failure("RET11416", "No return is available for the selected period."));
-            return;
-        }
-        auto users = record.value("users", json::array());
-        sendJson(res, success({{"user", users}, {"rtn_prd", period}}));
-    });
+    server.Get("/returns/auth/api/rolestatus",
+               signedIn([](const TaxpayerScenario& scenario, const httplib::Request& req,
+                           httplib::Response& res) {
+                   const auto period = req.get_param_value("rtn_prd");
+                   const auto record = periodRecord(scenario, period);
+                   if (record.is_null()) {
+                       sendJson(res, failure("RET11416",
+                                             "No return is available for the selected period."));
+                       return;
+                   }
+                   auto users = record.value("users", json::array());
+                   sendJson(res, success({{"user", users}, {"rtn_prd", period}}));
+               }));
 }
 
-void registerGstr1(httplib::Server& server, ScenarioStore& scenario) {
+void registerGstr1(httplib::Server& server, const SignedInRegistrar& signedIn) {
     server.Get("/returns/auth/api/formdetails",
-               [&scenario](const httplib::Request& req, httplib::Response& res) {
+               signedIn([](const TaxpayerScenario& scenario, const httplib::Request& req,
+                           httplib::Response& res) {
                    std::string period;
                    if (!requirePeriod(req, res, "rtn_prd", period)) {
                        return;
@@ -174,7 +180,7 @@ void registerGstr1(httplib::Server& server, ScenarioStore& scenario) {
                                           {"rtn_typ", type},
                                           {"status", status},
                                           {"frm_typ", "M"}}));
-               });
+               }));
 
     server.Get("/returns/auth/api/gstr1/userdetails",
                [](const httplib::Request& req, httplib::Response& res) {
@@ -189,7 +195,8 @@ void registerGstr1(httplib::Server& server, ScenarioStore& scenario) {
                });
 
     server.Get("/returns/auth/api/gstr1/totalsummarycount",
-               [&scenario](const httplib::Request& req, httplib::Response& res) {
+               signedIn([](const TaxpayerScenario& scenario, const httplib::Request& req,
+                           httplib::Response& res) {
                    std::string period;
                    if (!requirePeriod(req, res, "rtn_prd", period)) {
                        return;
@@ -219,7 +226,7 @@ void registerGstr1(httplib::Server& server, ScenarioStore& scenario) {
                                           {"ttl_rec", records},
                                           {"ttl_val", records ? amountFor(period, 99) : 0.0},
                                           {"cpty_sum", parties}}));
-               });
+               }));
 
     server.Get("/returns/auth/api/gstr1/invoice", [](const httplib::Request& req,
                                                      httplib::Response& res) {
@@ -232,7 +239,8 @@ void registerGstr1(httplib::Server& server, ScenarioStore& scenario) {
     });
 
     server.Get("/returns/auth/api/gstr3b/summary",
-               [&scenario](const httplib::Request& req, httplib::Response& res) {
+               signedIn([](const TaxpayerScenario& scenario, const httplib::Request& req,
+                           httplib::Response& res) {
                    std::string period;
                    if (!requirePeriod(req, res, "rtn_prd", period)) {
                        return;
@@ -246,7 +254,7 @@ void registerGstr1(httplib::Server& server, ScenarioStore& scenario) {
                                           {"itc_elg",
                                            {{"itc_avl", json::array({taxLine(period, 4)})},
                                             {"itc_net", taxLine(period, 5)}}}}));
-               });
+               }));
 }
 
 void registerGstr2a(httplib::Server& server) {
@@ -283,7 +291,7 @@ json annualUsers(const std::string& type) {
     return json::array({{{"returns", json::array({{{"return_ty", type}, {"status", "FIL"}}})}}});
 }
 
-void registerAnnualReturns(httplib::Server& server, ScenarioStore& scenario) {
+void registerAnnualReturns(httplib::Server& server, const SignedInRegistrar& signedIn) {
     server.Get("/returns2/auth/api/annualrolestatus",
                [](const httplib::Request& req, httplib::Response& res) {
                    std::string period;
@@ -295,7 +303,8 @@ void registerAnnualReturns(httplib::Server& server, ScenarioStore& scenario) {
                    sendJson(res, success({{"user", users}, {"return_prd", period}}));
                });
     server.Get("/returns2/auth/api/gstr9/summary",
-               [&scenario](const httplib::Request& req, httplib::Response& res) {
+               signedIn([](const TaxpayerScenario& scenario, const httplib::Request& req,
+                           httplib::Response& res) {
                    std::string period;
                    if (!requirePeriod(req, res, "fp", period)) {
                        return;
@@ -305,8 +314,9 @@ void registerAnnualReturns(httplib::Server& server, ScenarioStore& scenario) {
                                           {"table4", taxLine(period, 11)},
                                           {"table5", taxLine(period, 12)},
                                           {"table6", taxLine(period, 13)}}));
-               });
-    auto details = [&scenario](const httplib::Request& req, httplib::Response& res) {
+               }));
+    auto details = signedIn([](const TaxpayerScenario& scenario, const httplib::Request& req,
+                               httplib::Response& res) {
         std::string period;
         if (!requirePeriod(req, res, "ret_period", period)) {
             return;
@@ -322,12 +332,13 @@ void registerAnnualReturns(httplib::Server& server, ScenarioStore& scenario) {
         }
         data["details"] = taxLine(period, 21);
         sendJson(res, success(data));
-    };
+    });
     server.Get("/returns2/auth/api/gstr9/details/calc", details);
     server.Get("/returns2/auth/api/gstr9/getDetails", details);
 
     server.Get("/returns2/auth/api/cmp/get",
-               [&scenario](const httplib::Request& req, httplib::Response& res) {
+               signedIn([](const TaxpayerScenario& scenario, const httplib::Request& req,
+                           httplib::Response& res) {
                    std::string period;
                    if (!requirePeriod(req, res, "ret_period", period)) {
                        return;
@@ -340,7 +351,7 @@ void registerAnnualReturns(httplib::Server& server, ScenarioStore& scenario) {
                                           {"ret_period", period},
                                           {"status", "NF"},
                                           {"tax_pay", taxLine(period, 31)}}));
-               });
+               }));
 }
 
 void registerCreditsAndComposition(httplib::Server& server) {
@@ -404,12 +415,14 @@ void registerCreditsAndComposition(httplib::Server& server) {
 
 } // namespace
 
-void registerReturnsApi(httplib::Server& server, ScenarioStore& scenario) {
-    registerProfileAndMasters(server, scenario);
-    registerPeriodLookups(server, scenario);
-    registerGstr1(server, scenario);
+void registerReturnsApi(httplib::Server& server, const ScenarioStore& scenario,
+                        const SessionStore& sessions) {
+    const SignedInRegistrar signedIn(scenario, sessions);
+    registerProfileAndMasters(server, signedIn);
+    registerPeriodLookups(server, signedIn);
+    registerGstr1(server, signedIn);
     registerGstr2a(server);
-    registerAnnualReturns(server, scenario);
+    registerAnnualReturns(server, signedIn);
     registerCreditsAndComposition(server);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localportal/ScenarioStore.h"
+#include "localportal/SessionStore.h"
 
 #include <httplib.h>
 
@@ -8,7 +9,9 @@ namespace localportal {
 
 // The JSON API of the returns host: the profile, the period drop-down, the
 // role status of a period and the further return data endpoints under
-// "/returns/auth/api" and "/returns2/auth/api", and the state list.
-void registerReturnsApi(httplib::Server& server, ScenarioStore& scenario);
+// "/returns/auth/api" and "/returns2/auth/api", and the state list; each
+// answers from the signed-in session's taxpayer.
+void registerReturnsApi(httplib::Server& server, const ScenarioStore& scenario,
+                        const SessionStore& sessions);
 
 } // namespace localportal

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "localportal/ScenarioStore.h"
+#include "localportal/TaxpayerScenario.h"
 
 #include <string>
 #include <vector>
@@ -31,11 +31,11 @@ inline std::vector<std::string> financialYearsFrom(const nlohmann::json& years) 
     return texts;
 }
 
-inline std::string gstinOf(const ScenarioStore& scenario) {
+inline std::string gstinOf(const TaxpayerScenario& scenario) {
     return gstinFrom(scenario.member("gstin"));
 }
 
-inline std::vector<std::string> financialYears(const ScenarioStore& scenario) {
+inline std::vector<std::string> financialYears(const TaxpayerScenario& scenario) {
     return financialYearsFrom(scenario.member("financial_years"));
 }
 

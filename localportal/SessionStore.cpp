@@ -71,16 +71,16 @@ std::string_view trimmed(std::string_view text) {
 
 } // namespace
 
-std::vector<SessionCookie> SessionStore::open() {
+std::vector<SessionCookie> SessionStore::open(const TaxpayerId& taxpayer) {
     auto token = randomToken();
     {
         std::lock_guard lock(mutex_);
-        tokens_.insert(asReceived(token));
+        tokens_.insert_or_assign(asReceived(token), taxpayer);
     }
     return {{tokenCookie, token}, {"XSRF-TOKEN", randomHex(16)}, {"Lang", "en"}};
 }
 
-bool SessionStore::accepts(const httplib::Request& request) const {
+std::optional<TaxpayerId> SessionStore::taxpayerOf(const httplib::Request& request) const {
     std::lock_guard lock(mutex_);
     const auto count = request.get_header_value_count("Cookie");
     for (std::size_t i = 0; i < count; ++i) {
@@ -94,12 +94,13 @@ bool SessionStore::accepts(const httplib::Request& request) const {
             if (equals == std::string_view::npos || pair.substr(0, equals) != tokenCookie) {
                 continue;
             }
-            if (tokens_.count(std::string(pair.substr(equals + 1))) != 0) {
-                return true;
+            if (auto found = tokens_.find(std::string(pair.substr(equals + 1)));
+                found != tokens_.end()) {
+                return found->second;
             }
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 void SessionStore::closeAll() {

@@ -65,16 +65,25 @@ std::size_t CaptchaBook::countPageLoad(const std::string& client) {
     return ++clients_[client].pageLoads;
 }
 
-std::string CaptchaBook::nextOutcome(const std::string& client, const SignInSettings& settings) {
+std::string CaptchaBook::nextOutcome(const std::string& client, const TaxpayerId& taxpayer,
+                                     const SignInSettings& settings) {
     std::lock_guard lock(mutex_);
     Client& entry = clients_[client];
+    entry.signingInAs = taxpayer;
     const auto& outcomes = settings.outcomes;
     if (outcomes.empty()) {
         return kSignedIn;
     }
-    const std::size_t index = std::min(entry.outcomes, outcomes.size() - 1);
-    ++entry.outcomes;
+    auto& taken = entry.outcomes[taxpayer];
+    const std::size_t index = std::min(taken, outcomes.size() - 1);
+    ++taken;
     return outcomes[index];
+}
+
+TaxpayerId CaptchaBook::signingInAs(const std::string& client) const {
+    std::lock_guard lock(mutex_);
+    const auto it = clients_.find(client);
+    return it == clients_.end() ? TaxpayerId::topLevel() : it->second.signingInAs;
 }
 
 std::string CaptchaBook::issueLocked(Client& client, const SignInSettings& settings) {

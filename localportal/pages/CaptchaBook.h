@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localportal/TaxpayerId.h"
 #include "localportal/pages/PageSettings.h"
 
 #include <cstddef>
@@ -14,7 +15,9 @@ namespace localportal::pages {
 // The captcha answers the sign-in page has handed out, one line of them per
 // browser (told apart by the captcha cookie the sign-in page sets). Each
 // browser walks the scenario's lists from their start, so a test that starts
-// a fresh browser knows which answer and which outcome come next.
+// a fresh browser knows which answer and which outcome come next. Answers
+// are handed out before anyone has typed a user name, so they follow the
+// top-level list; the outcomes follow the list of the taxpayer signing in.
 class CaptchaBook {
   public:
     // Every answer handed out is written to `announcements` as
@@ -42,14 +45,21 @@ class CaptchaBook {
     // including this one.
     std::size_t countPageLoad(const std::string& client);
 
-    // The outcome of the client's next sign-in with a right answer: the
-    // scenario's outcomes in turn, the last one sticking.
-    std::string nextOutcome(const std::string& client, const SignInSettings& settings);
+    // The outcome of the client's next sign-in as the taxpayer with a right
+    // answer: the taxpayer's outcomes in turn, the last one sticking. A
+    // browser walks each taxpayer's list on its own.
+    std::string nextOutcome(const std::string& client, const TaxpayerId& taxpayer,
+                            const SignInSettings& settings);
+
+    // The taxpayer the client last took an outcome for; the top level
+    // before its first.
+    TaxpayerId signingInAs(const std::string& client) const;
 
   private:
     struct Client {
         std::size_t issued = 0;
-        std::size_t outcomes = 0;
+        std::map<TaxpayerId, std::size_t> outcomes;
+        TaxpayerId signingInAs = TaxpayerId::topLevel();
         std::size_t pageLoads = 0;
         std::string answer;
     };

@@ -249,11 +249,13 @@ struct DashboardView {
 std::optional<DashboardView> openDashboard(const PageContext& context,
                                            const httplib::Request& request,
                                            httplib::Response& response) {
-    if (redirectedToSignIn(request, response, context.sessions, context.ports.services)) {
+    const auto taxpayer = signedInOrSentToSignIn(request, response, context.scenario,
+                                                 context.sessions, context.ports.services);
+    if (!taxpayer) {
         return std::nullopt;
     }
     DashboardView view;
-    view.scenario = context.scenario.snapshot();
+    view.scenario = taxpayer->snapshot();
     view.settings = dashboardSettings(view.scenario);
     view.years = financialYears(view.scenario);
     view.services = originWithPort(request, context.ports.services);

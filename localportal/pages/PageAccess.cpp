@@ -1,5 +1,7 @@
 #include "localportal/pages/PageAccess.h"
 
+#include "localportal/SignedInTaxpayer.h"
+
 namespace localportal::pages {
 
 namespace {
@@ -49,14 +51,17 @@ std::string originWithPort(const httplib::Request& request, int port) {
     return "https://" + host + ":" + std::to_string(port);
 }
 
-bool redirectedToSignIn(const httplib::Request& request, httplib::Response& response,
-                        const SessionStore& sessions, int servicesPort) {
-    if (sessions.accepts(request)) {
-        return false;
+std::optional<TaxpayerScenario> signedInOrSentToSignIn(const httplib::Request& request,
+                                                       httplib::Response& response,
+                                                       const ScenarioStore& scenario,
+                                                       const SessionStore& sessions,
+                                                       int servicesPort) {
+    if (auto taxpayer = signedInTaxpayer(request, scenario, sessions)) {
+        return taxpayer;
     }
     response.set_redirect(originWithPort(request, servicesPort) + "/", 302);
     response.set_header("Cache-Control", "no-store");
-    return true;
+    return std::nullopt;
 }
 
 void sendPage(httplib::Response& response, const std::string& html) {

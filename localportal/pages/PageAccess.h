@@ -1,9 +1,12 @@
 #pragma once
 
+#include "localportal/ScenarioStore.h"
 #include "localportal/SessionStore.h"
+#include "localportal/TaxpayerScenario.h"
 
 #include <httplib.h>
 
+#include <optional>
 #include <string>
 
 namespace localportal::pages {
@@ -16,11 +19,14 @@ std::string requestCookie(const httplib::Request& request, const std::string& na
 // keeps sending its cookies.
 std::string originWithPort(const httplib::Request& request, int port);
 
-// Pages behind the sign-in: a request without a live session is sent to the
-// sign-in page, as the portal does when its session has lapsed. True when
-// the request was answered that way.
-bool redirectedToSignIn(const httplib::Request& request, httplib::Response& response,
-                        const SessionStore& sessions, int servicesPort);
+// Pages behind the sign-in show the scenario as the session's taxpayer sees
+// it. A request without a live session is sent to the sign-in page, as the
+// portal does when its session has lapsed; no value then.
+std::optional<TaxpayerScenario> signedInOrSentToSignIn(const httplib::Request& request,
+                                                       httplib::Response& response,
+                                                       const ScenarioStore& scenario,
+                                                       const SessionStore& sessions,
+                                                       int servicesPort);
 
 void sendPage(httplib::Response& response, const std::string& html);
 

@@ -10,7 +10,8 @@
 namespace localportal::pages {
 
 // What the scenario says about the browser-facing pages, read from one
-// snapshot with every missing member at its default. Keys of the scenario:
+// snapshot (as the signed-in taxpayer sees it) with every missing member at
+// its default. Keys of the scenario:
 //   "gstin", "credentials", "financial_years",
 //   "signin":    {"captchas": ["NNNNNN", ...], "outcomes": ["signed_in", ...],
 //                 "form": "post"|"script", "landing_delay_ms": N,

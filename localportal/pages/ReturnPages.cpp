@@ -7,6 +7,7 @@
 #include "localportal/pages/PageSettings.h"
 
 #include <chrono>
+#include <compare>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -119,10 +120,17 @@ constexpr std::string_view kStatusTable =
 
 // How often each return page was opened, and how many PDFs were asked for
 // since the last opening: a scenario may fail the first visits of a month,
-// or make the second copy of a double click slow.
+// or make the second copy of a double click slow. Each taxpayer's visits
+// count on their own, as each taxpayer's return pages are their own.
 class ReturnVisits {
   public:
-    void visited(const std::string& key) {
+    struct Key {
+        TaxpayerId taxpayer;
+        std::string returnType;
+        std::string period;
+        auto operator<=>(const Key&) const = default;
+    };
+    void visited(const Key& key) {
         std::lock_guard lock(mutex_);
         auto& count = counts_[key];
         ++count.visits;
@@ -132,7 +140,7 @@ class ReturnVisits {
         int visit;
         int copy; // 1 for the first download of the visit
     };
-    Download downloaded(const std::string& key) {
+    Download downloaded(const Key& key) {
         std::lock_guard lock(mutex_);
         auto& count = counts_[key];
         ++count.downloads;
@@ -145,7 +153,7 @@ class ReturnVisits {
         int downloads = 0;
     };
     std::mutex mutex_;
-    std::map<std::string, Count> counts_;
+    std::map<Key, Count> counts_;
 };
 
 struct PeriodView {
@@ -194,10 +202,6 @@ bool refusedPeriod(const httplib::Request& request, httplib::Response& response)
     return true;
 }
 
-std::string visitKey(const std::string& returnType, const std::string& period) {
-    return returnType + ":" + period;
-}
-
 std::string gstr1Buttons(const MonthSettings& month, const std::string& period, bool summaryPage) {
     const std::string pdf = month.download.gstr1PdfButton
                                 ? fillTemplate(kGstr1PdfButton, {{"PERIOD", period}})
@@ -215,15 +219,16 @@ std::string gstr1Buttons(const MonthSettings& month, const std::string& period, 
 // The GSTR-1 return, or with `summaryPage` its summary page.
 void gstr1Page(const PageContext& context, ReturnVisits& visits, const httplib::Request& request,
                httplib::Response& response, bool summaryPage) {
-    if (redirectedToSignIn(request, response, context.sessions, context.ports.services) ||
-        refusedPeriod(request, response)) {
+    const auto taxpayer = signedInOrSentToSignIn(request, response, context.scenario,
+                                                 context.sessions, context.ports.services);
+    if (!taxpayer || refusedPeriod(request, response)) {
         return;
     }
-    const auto scenario = context.scenario.snapshot();
+    const auto scenario = taxpayer->snapshot();
     const PeriodView view = viewOf(request.get_param_value("rtn_prd"));
     const MonthSettings month = monthSettings(scenario, view.period);
     if (!summaryPage) {
-        visits.visited(visitKey("GSTR1", view.period));
+        visits.visited({taxpayer->taxpayer(), "GSTR1", view.period});
     }
     const std::string body = fillTemplate(
         kGstr1Body, {{"GSTIN", escapeHtml(scenarioGstin(scenario))},
@@ -237,14 +242,15 @@ void gstr1Page(const PageContext& context, ReturnVisits& visits, const httplib::
 
 void gstr3bPage(const PageContext& context, ReturnVisits& visits, const httplib::Request& request,
                 httplib::Response& response) {
-    if (redirectedToSignIn(request, response, context.sessions, context.ports.services) ||
-        refusedPeriod(request, response)) {
+    const auto taxpayer = signedInOrSentToSignIn(request, response, context.scenario,
+                                                 context.sessions, context.ports.services);
+    if (!taxpayer || refusedPeriod(request, response)) {
         return;
     }
-    const auto scenario = context.scenario.snapshot();
+    const auto scenario = taxpayer->snapshot();
     const PeriodView view = viewOf(request.get_param_value("rtn_prd"));
     const MonthSettings month = monthSettings(scenario, view.period);
-    visits.visited(visitKey("GSTR3B", view.period));
+    visits.visited({taxpayer->taxpayer(), "GSTR3B", view.period});
     std::string button;
     if (!month.download.gstr3bButton.empty()) {
         button =
@@ -281,14 +287,15 @@ void sendSlowly(httplib::Response& response, std::string pdf, int milliseconds) 
 // or send a copy slowly.
 void returnPdf(const PageContext& context, ReturnVisits& visits, const httplib::Request& request,
                httplib::Response& response, const std::string& returnType) {
-    if (redirectedToSignIn(request, response, context.sessions, context.ports.services) ||
-        refusedPeriod(request, response)) {
+    const auto taxpayer = signedInOrSentToSignIn(request, response, context.scenario,
+                                                 context.sessions, context.ports.services);
+    if (!taxpayer || refusedPeriod(request, response)) {
         return;
     }
-    const auto scenario = context.scenario.snapshot();
+    const auto scenario = taxpayer->snapshot();
     const std::string period = request.get_param_value("rtn_prd");
     const MonthSettings month = monthSettings(scenario, period);
-    const auto download = visits.downloaded(visitKey(returnType, period));
+    const auto download = visits.downloaded({taxpayer->taxpayer(), returnType, period});
     if (month.download.delayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(month.download.delayMs));
     }

@@ -166,21 +166,30 @@ struct Verdict {
     bool known = true;
 };
 
+// The attempt's user name picks the taxpayer whose credentials and outcomes
+// count; a name no taxpayer has meets the top level's credentials check, as
+// it always has. `page` is what the sign-in page itself shows.
 Verdict judge(const PageContext& context, const std::string& client, const Attempt& attempt,
-              const SignInSettings& settings) {
+              const SignInSettings& page) {
     if (!context.captchas->accepts(client, attempt.captcha)) {
-        context.captchas->issue(client, settings);
+        context.captchas->issue(client, page);
         return {kCaptchaRejected, "", {}, true};
     }
-    std::string outcome = context.captchas->nextOutcome(client, settings);
-    const bool credentialsMatch = (!settings.username || *settings.username == attempt.username) &&
+    const TaxpayerId taxpayer =
+        context.scenario.taxpayerNamed(attempt.username).value_or(TaxpayerId::topLevel());
+    const auto view = context.scenario.snapshot(taxpayer);
+    const SignInSettings settings = signInSettings(view);
+    std::string outcome = context.captchas->nextOutcome(client, taxpayer, settings);
+    // A null view: the scenario was replaced since the name was looked up.
+    const bool credentialsMatch = !view.is_null() &&
+                                  (!settings.username || *settings.username == attempt.username) &&
                                   (!settings.password || *settings.password == attempt.password);
     if (outcome == kSignedIn && !credentialsMatch) {
         outcome = kCredentialsRejected;
     }
     if (outcome == kCaptchaRejected || outcome == kCredentialsRejected) {
         // A failed attempt spends the picture; the page shows the next one.
-        context.captchas->issue(client, settings);
+        context.captchas->issue(client, page);
         return {outcome, "", {}, true};
     }
 
@@ -198,7 +207,7 @@ Verdict judge(const PageContext& context, const std::string& client, const Attem
     context.captchas->spend(client);
     Verdict verdict{outcome, path, {}, true};
     if (outcome != kPasswordExpired) {
-        verdict.cookies = context.sessions.open();
+        verdict.cookies = context.sessions.open(taxpayer);
     }
     if (settings.interstitial) {
         verdict.location = std::string(kInterstitialPath) + "?to=" + outcome;
@@ -265,7 +274,8 @@ std::string clientOrNew(const PageContext& context, const httplib::Request& requ
 void signInPage(const PageContext& context, const httplib::Request& request,
                 httplib::Response& response) {
     const std::string client = clientOrNew(context, request, response);
-    const SignInSettings settings = signInSettings(context.scenario.snapshot());
+    const SignInSettings settings =
+        signInSettings(context.scenario.snapshot(TaxpayerId::topLevel()));
     if (context.captchas->countPageLoad(client) <= settings.formMissingLoads) {
         PageParts parts;
         parts.title = "Goods and Services Tax | Login";
@@ -280,7 +290,8 @@ void signInPage(const PageContext& context, const httplib::Request& request,
 
 void captchaImage(const PageContext& context, const httplib::Request& request,
                   httplib::Response& response) {
-    const SignInSettings settings = signInSettings(context.scenario.snapshot());
+    const SignInSettings settings =
+        signInSettings(context.scenario.snapshot(TaxpayerId::topLevel()));
     const std::string answer = context.captchas->current(clientOf(request), settings);
     response.set_header("Cache-Control", "no-store");
     response.set_content(captchaPicture(answer), "image/svg+xml");
@@ -299,7 +310,8 @@ void authenticate(const PageContext& context, const httplib::Request& request,
         const auto it = body.find(key);
         return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
-    const SignInSettings settings = signInSettings(context.scenario.snapshot());
+    const SignInSettings settings =
+        signInSettings(context.scenario.snapshot(TaxpayerId::topLevel()));
     const Verdict verdict =
         judge(context, clientOf(request), {field("username"), field("password"), field("captcha")},
               settings);
@@ -333,7 +345,8 @@ void postedSignIn(const PageContext& context, const httplib::Request& request,
         const auto it = form.find(key);
         return it == form.end() ? std::string() : it->second;
     };
-    const SignInSettings settings = signInSettings(context.scenario.snapshot());
+    const SignInSettings settings =
+        signInSettings(context.scenario.snapshot(TaxpayerId::topLevel()));
     const std::string client = clientOf(request);
     const Attempt attempt{field("user_name"), field("user_pass"), field("captcha")};
     const Verdict verdict = judge(context, client, attempt, settings);
@@ -359,7 +372,12 @@ void postedSignIn(const PageContext& context, const httplib::Request& request,
 // The page between a right answer and its outcome page; it moves on by itself.
 void interstitialPage(const PageContext& context, const httplib::Request& request,
                       httplib::Response& response) {
-    const SignInSettings settings = signInSettings(context.scenario.snapshot());
+    // The way on is the one of the taxpayer this browser is signing in as.
+    auto view = context.scenario.snapshot(context.captchas->signingInAs(clientOf(request)));
+    if (view.is_null()) {
+        view = context.scenario.snapshot(TaxpayerId::topLevel());
+    }
+    const SignInSettings settings = signInSettings(view);
     std::string next = outcomePath(request.get_param_value("to"), settings);
     if (next.empty()) {
         next = "/";

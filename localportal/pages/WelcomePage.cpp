@@ -107,10 +107,12 @@ std::string popups(const PopupSettings& settings) {
 
 void welcomePage(const PageContext& context, const httplib::Request& request,
                  httplib::Response& response) {
-    if (redirectedToSignIn(request, response, context.sessions, context.ports.services)) {
+    const auto taxpayer = signedInOrSentToSignIn(request, response, context.scenario,
+                                                 context.sessions, context.ports.services);
+    if (!taxpayer) {
         return;
     }
-    const auto scenario = context.scenario.snapshot();
+    const auto scenario = taxpayer->snapshot();
     const std::string services = originWithPort(request, context.ports.services);
     const std::string returns = originWithPort(request, context.ports.returns);
 

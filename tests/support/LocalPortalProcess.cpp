@@ -253,6 +253,10 @@ nlohmann::json LocalPortalProcess::openSession() const {
     return control("POST", "/session");
 }
 
+nlohmann::json LocalPortalProcess::openSession(const std::string& username) const {
+    return control("POST", "/session", nlohmann::json({{"username", username}}).dump());
+}
+
 nlohmann::json LocalPortalProcess::handshakes() const {
     return control("GET", "/handshakes");
 }

@@ -56,7 +56,10 @@ class LocalPortalProcess {
     void clearJournal() const;
     void setScenario(const nlohmann::json& scenario) const;
     nlohmann::json openSession() const; // [{"name":..,"value":..}, ...]
-    nlohmann::json handshakes() const;  // {"services":N,"returns":N,"gstr2b":N}
+    // A session of the scenario's taxpayer with that user name (an entry of
+    // "taxpayers", or the top level's own).
+    nlohmann::json openSession(const std::string& username) const;
+    nlohmann::json handshakes() const; // {"services":N,"returns":N,"gstr2b":N}
 
     // Lines the portal printed on standard output after its ready line (the
     // sign-in page prints the captcha answers it issues there).
