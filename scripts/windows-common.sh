@@ -148,6 +148,27 @@ build_curl() {
     echo "Windows libraries: curl (Schannel) built in $((SECONDS - started)) s."
 }
 
+# libzip, static, for unpacking a fetched ChromeDriver: reading and writing
+# zip files with deflate only (no encryption, no other compressions).
+build_libzip() {
+    [ -f "$(stamp_of libzip)" ] && return
+    local log="$LOGS/windows-deps.log" started=$SECONDS
+    fetch_source libzip libzip
+    local build="$WIN_DEPS/libzip-build"
+    run_logged "$log" cmake -S "$WIN_SRC/libzip" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" -DCORVATH_WINDOWS_PREFIX="$WIN_PREFIX" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$WIN_PREFIX" \
+        -DBUILD_SHARED_LIBS=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF \
+        -DBUILD_DOC=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+        -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
+        -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF
+    run_logged "$log" cmake --build "$build" -j "$WIN_JOBS"
+    run_logged "$log" cmake --install "$build"
+    rm -rf "$build"
+    touch "$(stamp_of libzip)"
+    echo "Windows libraries: libzip built in $((SECONDS - started)) s."
+}
+
 # GoogleTest from Debian's /usr/src/googletest, the JSON library's headers
 # from Debian's package (the same text on every platform), and cpp-httplib
 # from its Debian source (the package ships it compiled, for Linux only).
@@ -186,10 +207,10 @@ EOF
 build_windows_libraries() {
     mkdir -p "$WIN_PREFIX"
     local cached=0 lib
-    for lib in zlib brotli curl gtest; do
+    for lib in zlib brotli curl libzip gtest; do
         [ -f "$(stamp_of "$lib")" ] && cached=$((cached + 1))
     done
-    if ((cached == 4)); then
+    if ((cached == 5)); then
         echo "Windows libraries: reused from $WIN_DEPS."
         return
     fi
@@ -197,5 +218,6 @@ build_windows_libraries() {
     build_zlib
     build_brotli
     build_curl
+    build_libzip
     build_test_libraries
 }
