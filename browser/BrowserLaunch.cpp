@@ -181,14 +181,16 @@ std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::pa
         }
     }
     if (!session) {
-        std::string message = "Chrome could not be started through ChromeDriver. Tried ";
+        // What to do comes before the details, where a reader still is.
+        std::string message = "Chrome could not be started through ChromeDriver.";
+        if (fetchSet)
+            message += " " + adviceFor(options.driverFetch, chromeVersion);
+        message += " Tried ";
         message += failures.empty() ? std::string("no driver") : failures;
         if (message.back() != '.')
             message += ".";
         if (!searchNote.empty())
             message += " " + searchNote;
-        if (fetchSet)
-            message += " " + adviceFor(options.driverFetch, chromeVersion);
         throw NoDriverStarted(message);
     }
 
