@@ -1,9 +1,11 @@
 #include "app/GUI.h"
 
 #include "app/CaptchaPanel.h"
+#include "app/DriverFetchSetup.h"
 #include "app/HelveticaFont.h"
 #include "app/MainWindow.h"
 #include "app/RunFolders.h"
+#include "app/StatusLine.h"
 #include "app/Version.h"
 #include "app/WindowLayout.h"
 #include "browser/BrowserError.h"
@@ -166,6 +168,7 @@ void GUI::setupStatusDisplay() {
     gui_->run([this] {
         processingLabel = makeLabel(frame1, "processingLabel", "Processing your request...", 12);
         processingLabel->setAlignment(Qt::AlignCenter);
+        makeWrappingStatusLine(processingLabel);
     });
     gui_->run([this] {
         auto* grid = static_cast<QGridLayout*>(mainwindow->layout());
@@ -232,7 +235,19 @@ Fraction GUI::progress() const {
 void GUI::setProcessingText(const std::string& text) {
     gui_->run([this, text] {
         if (processingLabel)
-            processingLabel->setText(QString::fromStdString(text));
+            setStatusLineText(processingLabel, QString::fromStdString(text));
+    });
+}
+
+void GUI::showDriverFetch(const browser::DriverFetchProgress& fetch) {
+    setProcessingText(driverFetchStatus(fetch));
+    gui_->run([this, fetch] {
+        if (!progressBar)
+            return;
+        // The bar shows the fetch while it runs, then the run's own share again.
+        progressBar->setValue(fetch.percent >= 0 && fetch.percent < 100
+                                  ? fetch.percent
+                                  : static_cast<int>(progressTotal_.whole()));
     });
 }
 
@@ -281,6 +296,10 @@ void GUI::launchBrowser() {
     parts.launch.headless = context_.settings.headless();
     parts.launch.extraArgs = context_.settings.chromeExtraArgs;
     parts.launch.chromeBinary = context_.settings.chromeBinary;
+    parts.launch.driverFetch = driverFetchSettings(context_.settings, context_.locations);
+    parts.launch.driverFetch.progress = [this](const browser::DriverFetchProgress& fetch) {
+        showDriverFetch(fetch);
+    };
     parts.hosts = context_.hosts;
     parts.folders = runFolders(context_.locations);
     parts.status = &statusSink_;

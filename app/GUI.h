@@ -66,6 +66,8 @@ class GUI {
 
     // Status surfaces, callable from any thread.
     void setProcessingText(const std::string& text);
+    // A ChromeDriver fetch's progress in the status line and the bar.
+    void showDriverFetch(const browser::DriverFetchProgress& fetch);
     void setPeriodText(const std::string& text);
     void showErrorBox(const std::string& text);
     DebugLog& debugLog() { return log_; }

@@ -34,6 +34,14 @@ std::chrono::seconds Settings::portalRequestTimeout() const {
         configured > 0 ? configured : parsed(settingKeys::portalRequestTimeout.defaultValue));
 }
 
+bool Settings::driverFetchAllowed() const {
+    std::string value;
+    for (char c : chromeDriverFetch)
+        value += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const bool off = value == "off" || value == "no" || value == "false" || value == "0";
+    return !off && !chromeDriverDownloads.empty();
+}
+
 std::vector<std::string> splitArguments(const std::string& text) {
     std::vector<std::string> arguments;
     std::string current;
@@ -66,6 +74,11 @@ Settings Settings::fromEnvironment(const std::filesystem::path& programFolder) {
     settings.gstr2bHost = valueOf(keys::gstr2bHost);
     settings.portalCaFile = valueOf(keys::portalCaFile);
     settings.portalRequestTimeoutText = valueOf(keys::portalRequestTimeout);
+    settings.chromeDriverFetch = valueOf(keys::chromeDriverFetch);
+    settings.chromeDriverDownloads = valueOf(keys::chromeDriverDownloads);
+    // The endpoints' names are appended after a slash.
+    while (!settings.chromeDriverDownloads.empty() && settings.chromeDriverDownloads.back() == '/')
+        settings.chromeDriverDownloads.pop_back();
     return settings;
 }
 

@@ -28,6 +28,11 @@ struct Settings {
     std::string portalCaFile;
     // Raw value; portalRequestTimeout() gives its meaning.
     std::string portalRequestTimeoutText;
+    // Raw value; driverFetchAllowed() gives its meaning.
+    std::string chromeDriverFetch;
+    // Chrome for Testing's base address; empty (as in a Settings made by
+    // hand) fetches no driver.
+    std::string chromeDriverDownloads;
 
     // Headless unless DEBUG_HEADLESS holds a non-empty value other than
     // exactly "true".
@@ -35,6 +40,9 @@ struct Settings {
     // PORTAL_REQUEST_TIMEOUT in seconds; a value that is not a whole number
     // of seconds from 1 up counts as the key's default.
     std::chrono::seconds portalRequestTimeout() const;
+    // False for CHROME_DRIVER_FETCH `off` (`no`, `false`, `0`, in any case)
+    // and when there is no address to fetch from.
+    bool driverFetchAllowed() const;
 
     // programFolder is the folder of the running executable; the default of
     // CHROME_DRIVER_PATH is its parent folder.

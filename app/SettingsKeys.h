@@ -37,20 +37,33 @@ inline constexpr SettingKey portalServicesHost{"PORTAL_SERVICES_HOST",
 inline constexpr SettingKey portalReturnsHost{"PORTAL_RETURNS_HOST", "portal returns host",
                                               "return.gst.gov.in", ""};
 inline constexpr SettingKey gstr2bHost{"GSTR2B_HOST", "GSTR-2B host", "gstr2b.gst.gov.in", ""};
-inline constexpr SettingKey portalCaFile{"PORTAL_CA_FILE",
-                                         "PEM file of trusted roots for the API client", "",
-                                         "the system's trust store"};
+inline constexpr SettingKey portalCaFile{
+    "PORTAL_CA_FILE", "PEM file of trusted roots for the API client and the ChromeDriver download",
+    "", "the system's trust store"};
 inline constexpr SettingKey portalRequestTimeout{
     "PORTAL_REQUEST_TIMEOUT",
     "seconds one request of the API client may take in all, a whole document included", "300", ""};
+inline constexpr SettingKey chromeDriverFetch{"CHROME_DRIVER_FETCH",
+                                              "`off` stops the download of a ChromeDriver that "
+                                              "matches Chrome; the driver cache is still used",
+                                              "on", ""};
+inline constexpr SettingKey chromeDriverDownloads{
+    "CHROME_DRIVER_DOWNLOADS", "base address of the Chrome for Testing JSON endpoints",
+    "https://googlechromelabs.github.io/chrome-for-testing", ""};
 } // namespace settingKeys
 
-inline constexpr std::array<SettingKey, 9> allSettingKeys{
-    settingKeys::chromeDriverPath,     settingKeys::debugHeadless,
-    settingKeys::chromeExtraArgs,      settingKeys::chromeBinary,
-    settingKeys::portalServicesHost,   settingKeys::portalReturnsHost,
-    settingKeys::gstr2bHost,           settingKeys::portalCaFile,
+inline constexpr std::array<SettingKey, 11> allSettingKeys{
+    settingKeys::chromeDriverPath,
+    settingKeys::debugHeadless,
+    settingKeys::chromeExtraArgs,
+    settingKeys::chromeBinary,
+    settingKeys::portalServicesHost,
+    settingKeys::portalReturnsHost,
+    settingKeys::gstr2bHost,
+    settingKeys::portalCaFile,
     settingKeys::portalRequestTimeout,
+    settingKeys::chromeDriverFetch,
+    settingKeys::chromeDriverDownloads,
 };
 
 } // namespace corvath

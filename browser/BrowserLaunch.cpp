@@ -3,6 +3,8 @@
 #include "browser/BrowserError.h"
 #include "browser/ChromeDriverService.h"
 #include "browser/ChromeVersion.h"
+#include "browser/DriverFetchError.h"
+#include "os/ChromeVersionQuery.h"
 #include "os/ExecutableSearch.h"
 #include "os/Utf8Path.h"
 
@@ -89,11 +91,39 @@ void allowDownloads(Session& session, const std::filesystem::path& folder) {
     }
 }
 
+// The driver's own version from its New Session reply
+// ("chrome": {"chromedriverVersion": "131.0.6778.204 (…)"}); empty when it
+// does not say.
+std::string reportedDriverVersion(const Session& session) {
+    const auto& capabilities = session.capabilities();
+    const auto chrome = capabilities.find("chrome");
+    if (chrome == capabilities.end() || !chrome->is_object())
+        return {};
+    const auto version = chrome->find("chromedriverVersion");
+    if (version == chrome->end() || !version->is_string())
+        return {};
+    return parseVersionOutput(version->get<std::string>());
+}
+
+// What the user can do once no driver worked, in one sentence.
+std::string adviceFor(const DriverFetchSettings& fetch, const std::string& chromeVersion) {
+    const std::string place =
+        "put a ChromeDriver " + majorOf(chromeVersion) + " at " +
+        os::printablePath(cachedDriverFile(fetch.cacheFolder, chromeVersion)) +
+        " or set CHROME_DRIVER_PATH to one";
+    if (!fetch.fetchAllowed)
+        return "Fetching drivers is off (CHROME_DRIVER_FETCH): " + place +
+               ", then start the program again.";
+    return "Check the internet connection (and proxy settings) and start the program again, or " +
+           place + ".";
+}
+
 } // namespace
 
 std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::path>& candidates,
                                            const LaunchOptions& options, LaunchGuard& guard,
-                                           const std::string& searchNote) {
+                                           const std::string& searchNote,
+                                           const std::string& chromeVersion) {
     // Checked before any driver starts: it is not the driver's fault, and no
     // other candidate would fare better.
     os::utf8Path(options.downloadFolder);
@@ -103,26 +133,59 @@ std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::pa
         std::error_code ignored;
         std::filesystem::create_directories(options.downloadFolder, ignored);
     }
+    const bool fetchSet = !options.driverFetch.cacheFolder.empty() && !chromeVersion.empty();
 
     std::shared_ptr<Session> session;
     std::string failures;
+    const auto failed = [&](const std::string& line) {
+        report(options, "ChromeDriver failed: " + line);
+        failures += (failures.empty() ? "" : "; ") + line;
+    };
     for (const auto& candidate : candidates) {
         guard.throwIfCancelled();
         try {
             session = startSession(candidate, options, guard);
-            break;
         } catch (const LaunchCancelled&) {
             throw;
         } catch (const BrowserError& failure) {
             // A cancel kills the driver, which shows here as a lost connection.
             guard.throwIfCancelled();
-            const std::string line = os::printablePath(candidate) + ": " + failure.what();
-            report(options, "ChromeDriver failed: " + line);
-            failures += (failures.empty() ? "" : "; ") + line;
+            failed(os::printablePath(candidate) + ": " + failure.what());
+            continue;
+        }
+        const std::string driverVersion = reportedDriverVersion(*session);
+        if (!fetchSet || driverVersion.empty() || majorOf(driverVersion) == majorOf(chromeVersion))
+            break;
+        // It answers, but Chrome's next update would part them anyway: a
+        // matching driver from the cache or the fetch is the surer start.
+        session->quit();
+        session.reset();
+        guard.throwIfCancelled();
+        failed(os::printablePath(candidate) + ": it is ChromeDriver " + driverVersion +
+               ", not one for Chrome " + chromeVersion);
+    }
+    if (!session && fetchSet) {
+        try {
+            const auto driver = driverForChrome(chromeVersion, options.driverFetch, guard.token());
+            try {
+                session = startSession(driver, options, guard);
+            } catch (const BrowserError& failure) {
+                guard.throwIfCancelled();
+                failed(os::printablePath(driver) + ": " + failure.what());
+            }
+        } catch (const os::Cancelled&) {
+            throw LaunchCancelled();
+        } catch (const DriverFetchError& failure) {
+            guard.throwIfCancelled();
+            failed(failure.what());
         }
     }
     if (!session) {
-        std::string message = "Chrome could not be started through ChromeDriver. Tried ";
+        // What to do comes before the details, where a reader still is.
+        std::string message = "Chrome could not be started through ChromeDriver.";
+        if (fetchSet)
+            message += " " + adviceFor(options.driverFetch, chromeVersion);
+        message += " Tried ";
         message += failures.empty() ? std::string("no driver") : failures;
         if (message.back() != '.')
             message += ".";
@@ -155,8 +218,19 @@ std::shared_ptr<Session> launchBrowser(const std::filesystem::path& chromeDriver
         "Chrome version found: " + (chromeVersion.empty() ? std::string("none") : chromeVersion) +
         "; driver file looked for: " + driverFileName(chromeVersion) + " in " +
         os::printablePath(fixedDriverFolder()) + ".";
-    return launchBrowserFrom(driverCandidates(chromeDriverPath, chromeVersion, fixedDriverFolder()),
-                             options, guard, note);
+    try {
+        return launchBrowserFrom(
+            driverCandidates(chromeDriverPath, chromeVersion, fixedDriverFolder()), options, guard,
+            note, chromeVersion);
+    } catch (const NoDriverStarted& failure) {
+        if (!chromeVersion.empty())
+            throw;
+        // Said first: no driver can help before Chrome is there.
+        throw NoDriverStarted("Chrome was not found (looked for: " +
+                              os::chromeSearchPlaces(os::pathFromUtf8(options.chromeBinary)) +
+                              "). Install Google Chrome, then start the program again. " +
+                              failure.what());
+    }
 }
 
 } // namespace corvath::browser

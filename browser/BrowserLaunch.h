@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/DriverFetch.h"
 #include "browser/LaunchGuard.h"
 #include "browser/Session.h"
 
@@ -33,6 +34,10 @@ struct LaunchOptions {
     // Receives one line for each driver tried and why it failed; empty
     // prints them on standard output.
     std::function<void(const std::string&)> diagnostics;
+    // The last resort once the candidates have failed: a driver for Chrome's
+    // version from the driver cache, or fetched into it. Its cache folder
+    // left empty, there is none.
+    DriverFetchSettings driverFetch;
 };
 
 // The folder the installer puts ChromeDrivers in, one per Chrome major
@@ -59,18 +64,26 @@ std::vector<std::filesystem::path> driverCandidates(const std::filesystem::path&
 // that do not make a missing one ask where to save instead. Then starts Chrome
 // through the first candidate that works: a failed attempt is reported
 // through options.diagnostics, leaves no process behind, and the next is
-// tried. When none works, NoDriverStarted names every candidate with
-// its reason, followed by `searchNote`. Then sets the 2-second implicit wait
+// tried. With `chromeVersion` known and options.driverFetch set, a driver
+// that starts a session but reports another major version than Chrome's
+// counts as failed too, and after the candidates comes the driver cache and
+// the fetch (driverForChrome), whose driver starts as a candidate's does.
+// When none works, NoDriverStarted names every candidate with its reason
+// (the cache and the fetch with theirs), followed by `searchNote` and, with
+// the fetch set, what the user can do. Then sets the 2-second implicit wait
 // and the download folder. LaunchCancelled when the guard's token is
 // cancelled at any point; nothing is left running then either. The session
 // stops on the guard's token (Session::cancelWith). os::UnrepresentablePath, before
 // anything starts, for a download folder without a UTF-8 form.
 std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::path>& candidates,
                                            const LaunchOptions& options, LaunchGuard& guard,
-                                           const std::string& searchNote = {});
+                                           const std::string& searchNote = {},
+                                           const std::string& chromeVersion = {});
 
 // launchBrowserFrom the candidates of the configured path, the version and
-// the fixed driver folder. Does not navigate.
+// the fixed driver folder. With no Chrome version found, the message of
+// NoDriverStarted starts by saying that Chrome was not found and where it was
+// looked for. Does not navigate.
 std::shared_ptr<Session> launchBrowser(const std::filesystem::path& chromeDriverPath,
                                        const std::string& chromeVersion,
                                        const LaunchOptions& options, LaunchGuard& guard);

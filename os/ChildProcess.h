@@ -18,6 +18,11 @@ class ProcessStartError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// ProcessStartError for a path that names a folder: the system's own answer
+// to starting one ("permission denied", "invalid handle") would send the
+// user looking in the wrong place.
+void throwIfFolder(const std::filesystem::path& executable);
+
 // A child program together with every process it starts, ended as a whole.
 //
 // Move-only owner: destroying it ends the whole tree. On Windows the tree is a

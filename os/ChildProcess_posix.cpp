@@ -1,4 +1,5 @@
 #include "os/ChildProcess.h"
+#include "os/SystemErrorText.h"
 #include "os/Utf8Path.h"
 
 #include "os/TreeWatchdog_posix.h"
@@ -202,6 +203,7 @@ ChildProcess::~ChildProcess() {
 ChildProcess ChildProcess::spawn(const std::filesystem::path& executable,
                                  const std::vector<std::string>& arguments,
                                  const Options& options) {
+    throwIfFolder(executable);
     std::vector<std::string> argv{executable.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const std::string mark = uniqueMarkEntry();
@@ -242,7 +244,7 @@ ChildProcess ChildProcess::spawn(const std::filesystem::path& executable,
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
         throw ProcessStartError("cannot start " + printablePath(executable) + ": " +
-                                std::strerror(error));
+                                systemErrorWithNumber(static_cast<unsigned long>(error)));
 
     watchdog->watchGroup(pid);
     auto state = std::make_shared<State>();

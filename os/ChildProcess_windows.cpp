@@ -1,4 +1,5 @@
 #include "os/ChildProcess.h"
+#include "os/SystemErrorText.h"
 #include "os/Utf8Path.h"
 
 #include <algorithm>
@@ -125,7 +126,7 @@ class Handle {
 };
 
 std::string lastErrorText(const std::string& what) {
-    return what + " (Windows error " + std::to_string(::GetLastError()) + ")";
+    return what + ": " + systemErrorWithNumber(::GetLastError());
 }
 
 } // namespace
@@ -173,6 +174,7 @@ ChildProcess::~ChildProcess() {
 ChildProcess ChildProcess::spawn(const std::filesystem::path& executable,
                                  const std::vector<std::string>& arguments,
                                  const Options& options) {
+    throwIfFolder(executable);
     std::wstring commandLine;
     appendQuoted(commandLine, executable.wstring());
     for (const auto& argument : arguments)

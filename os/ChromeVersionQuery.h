@@ -14,4 +14,9 @@ namespace corvath::os {
 // Empty text when there is no browser or the query fails.
 std::string chromeVersionQueryOutput(const std::filesystem::path& chromeBinary);
 
+// Where chromeVersionQueryOutput looks for Chrome, in words for a message:
+// the registry key on Windows; elsewhere `chromeBinary`, or the names it
+// tries on PATH.
+std::string chromeSearchPlaces(const std::filesystem::path& chromeBinary);
+
 } // namespace corvath::os

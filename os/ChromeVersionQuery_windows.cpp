@@ -1,11 +1,8 @@
 #include "os/ChromeVersionQuery.h"
 
-#include <string>
+#include "os/WideText_windows.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include <string>
 
 namespace corvath::os {
 
@@ -37,7 +34,14 @@ std::wstring commandShell() {
     return L"C:\\Windows\\System32\\cmd.exe";
 }
 
+constexpr const wchar_t* chromeUninstallKey =
+    L"HKLM\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Google Chrome";
+
 } // namespace
+
+std::string chromeSearchPlaces(const std::filesystem::path& /*chromeBinary*/) {
+    return "the registry key " + narrow(std::wstring(chromeUninstallKey));
+}
 
 std::string chromeVersionQueryOutput(const std::filesystem::path& /*chromeBinary*/) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -61,10 +65,7 @@ std::string chromeVersionQueryOutput(const std::filesystem::path& /*chromeBinary
 
     const std::wstring shell = commandShell();
     std::wstring commandLine =
-        L"\"" + shell +
-        L"\" /d /c reg query "
-        L"\"HKLM\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Google "
-        L"Chrome\"";
+        L"\"" + shell + L"\" /d /c reg query \"" + chromeUninstallKey + L"\"";
     PROCESS_INFORMATION info{};
     if (!::CreateProcessW(shell.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))

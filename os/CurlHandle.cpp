@@ -66,9 +66,19 @@ CURLcode CurlHandle::perform() {
 }
 
 namespace {
+struct ProgressTarget {
+    const CancelToken* cancel;
+    const CurlHandle::ProgressObserver* observer;
+};
+
 // libcurl's progress callback: a non-zero answer aborts the transfer.
-int stopWhenCancelled(void* token, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const CancelToken*>(token)->cancelled() ? 1 : 0;
+int stopWhenCancelled(void* target, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+    const auto* progress = static_cast<const ProgressTarget*>(target);
+    if (progress->cancel->cancelled())
+        return 1;
+    if (progress->observer != nullptr && *progress->observer)
+        (*progress->observer)(received, total);
+    return 0;
 }
 
 // The easy handle is in the multi handle for one transfer only, and the
@@ -95,6 +105,10 @@ void copyInto(char* buffer, const char* text) {
 } // namespace
 
 CURLcode CurlHandle::perform(const CancelToken& cancel) {
+    return perform(cancel, ProgressObserver());
+}
+
+CURLcode CurlHandle::perform(const CancelToken& cancel, const ProgressObserver& progress) {
     errorBuffer_[0] = '\0';
     cancel.throwIfCancelled();
     if (!multi_) {
@@ -103,7 +117,8 @@ CURLcode CurlHandle::perform(const CancelToken& cancel) {
             throw CurlSetupError({}, CURLE_FAILED_INIT);
     }
     set(CURLOPT_XFERINFOFUNCTION, &stopWhenCancelled);
-    set(CURLOPT_XFERINFODATA, &cancel);
+    ProgressTarget target{&cancel, &progress};
+    set(CURLOPT_XFERINFODATA, &target);
     set(CURLOPT_NOPROGRESS, 0L);
     if (const CURLMcode added = curl_multi_add_handle(multi_.get(), handle_.get());
         added != CURLM_OK) {

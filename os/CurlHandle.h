@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -75,6 +76,12 @@ class CurlHandle {
     // sends nothing. A handle keeps its connections for the next request of
     // the same kind; mixing the two kinds on one handle costs a reconnect.
     CURLcode perform(const CancelToken& cancel);
+    // Bytes received so far and the size announced (0 while unknown), told
+    // as libcurl reports progress, on the performing thread. It must not
+    // throw.
+    using ProgressObserver = std::function<void(curl_off_t received, curl_off_t total)>;
+    // As perform(cancel), telling `progress` how the download goes.
+    CURLcode perform(const CancelToken& cancel, const ProgressObserver& progress);
     // libcurl's own words on the last failure, else its general text for
     // `code`.
     std::string failureText(CURLcode code) const;

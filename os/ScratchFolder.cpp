@@ -3,7 +3,16 @@
 #include <random>
 #include <system_error>
 
+#include "os/Utf8Path.h"
+
 namespace corvath::os {
+
+void throwIfFolder(const std::filesystem::path& executable) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(executable, ignored))
+        throw ProcessStartError("cannot start " + printablePath(executable) +
+                                ": it is a folder, not a program file");
+}
 
 std::filesystem::path makeScratchFolder(const std::string& prefix) {
     std::error_code error;

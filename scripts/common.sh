@@ -9,7 +9,7 @@ LOGS="$BUILD/logs"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libcurl4-openssl-dev nlohmann-json3-dev
-          libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libxlsxwriter-dev
+          libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libxlsxwriter-dev libzip-dev
           libgtest-dev libgmock-dev
           chromium chromium-driver xvfb xauth xdotool libnss3-tools
           openssl curl procps fonts-dejavu-core fonts-urw-base35)

@@ -176,6 +176,27 @@ build_xlsxwriter() {
     echo "Windows libraries: libxlsxwriter built in $((SECONDS - started)) s."
 }
 
+# libzip, static, for unpacking a fetched ChromeDriver: reading and writing
+# zip files with deflate only (no encryption, no other compressions).
+build_libzip() {
+    [ -f "$(stamp_of libzip)" ] && return
+    local log="$LOGS/windows-deps.log" started=$SECONDS
+    fetch_source libzip libzip
+    local build="$WIN_DEPS/libzip-build"
+    run_logged "$log" cmake -S "$WIN_SRC/libzip" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" -DCORVATH_WINDOWS_PREFIX="$WIN_PREFIX" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$WIN_PREFIX" \
+        -DBUILD_SHARED_LIBS=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF \
+        -DBUILD_DOC=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+        -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
+        -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF
+    run_logged "$log" cmake --build "$build" -j "$WIN_JOBS"
+    run_logged "$log" cmake --install "$build"
+    rm -rf "$build"
+    touch "$(stamp_of libzip)"
+    echo "Windows libraries: libzip built in $((SECONDS - started)) s."
+}
+
 # GoogleTest from Debian's /usr/src/googletest, the JSON library's headers
 # from Debian's package (the same text on every platform), and cpp-httplib
 # from its Debian source (the package ships it compiled, for Linux only).
@@ -214,7 +235,7 @@ EOF
 build_windows_libraries() {
     mkdir -p "$WIN_PREFIX"
     local cached=0 lib
-    local libs=(zlib brotli curl xlsxwriter gtest)
+    local libs=(zlib brotli curl xlsxwriter libzip gtest)
     for lib in "${libs[@]}"; do
         [ -f "$(stamp_of "$lib")" ] && cached=$((cached + 1))
     done
@@ -227,5 +248,6 @@ build_windows_libraries() {
     build_brotli
     build_curl
     build_xlsxwriter
+    build_libzip
     build_test_libraries
 }

@@ -127,7 +127,12 @@ void expectEverythingFits(GUI& gui) {
             text = button->text();
             room = button->width();
         }
-        if (!text.isEmpty()) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (!text.isEmpty() && label && label->wordWrap()) {
+            // A wrapping label shows its text whole when it is tall enough.
+            EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                << widget->objectName().toStdString() << ": " << text.toStdString();
+        } else if (!text.isEmpty()) {
             EXPECT_LE(widget->fontMetrics().horizontalAdvance(text), room)
                 << widget->objectName().toStdString() << ": " << text.toStdString();
         }

@@ -76,7 +76,8 @@ TEST(Program, AnOutcomeThatEndsTheProgramEarlyEndsItWithStatusOne) {
              // Nor on the search path, the last place looked at.
              options.environment.set("PATH", (profile.path() / "Torvane").string());
          },
-         "Chrome could not be started through ChromeDriver", 1},
+         // Chromium is not on that PATH either: said first.
+         "Chrome was not found", 1},
     };
     for (const auto& current : cases) {
         TempFolder profile;

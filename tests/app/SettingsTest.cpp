@@ -132,7 +132,32 @@ const struct {
     {settingKeys::portalCaFile, [](const Settings& s) { return s.portalCaFile; }},
     {settingKeys::portalRequestTimeout,
      [](const Settings& s) { return s.portalRequestTimeoutText; }},
+    {settingKeys::chromeDriverFetch, [](const Settings& s) { return s.chromeDriverFetch; }},
+    {settingKeys::chromeDriverDownloads, [](const Settings& s) { return s.chromeDriverDownloads; }},
 };
+
+TEST(Settings, DriverFetchingIsOnUnlessSaidOffOrThereIsNoAddress) {
+    const struct {
+        const char* fetch;
+        const char* address;
+        bool allowed;
+    } cases[] = {
+        {"", "", true},     {"on", "", true},  {"off", "", false},
+        {"OFF", "", false}, {"no", "", false}, {"false", "", false},
+        {"0", "", false},   {"yes", "", true}, {"", "https://mirror.example/cft/", true},
+    };
+    for (const auto& current : cases) {
+        SCOPED_TRACE(std::string(current.fetch) + " " + current.address);
+        ScopedEnvironment environment;
+        environment.set("CHROME_DRIVER_FETCH", current.fetch);
+        environment.set("CHROME_DRIVER_DOWNLOADS", current.address);
+        const auto settings = Settings::fromEnvironment("/opt/corvath/bin");
+        EXPECT_EQ(settings.driverFetchAllowed(), current.allowed);
+        EXPECT_NE(settings.chromeDriverDownloads.back(), '/')
+            << "the endpoint names follow a slash";
+    }
+    EXPECT_FALSE(Settings{}.driverFetchAllowed()) << "a Settings made by hand has no address";
+}
 
 TEST(Settings, EveryKeyIsReadUnderItsNameAndAnUnsetOrEmptyOneTakesItsDefault) {
     ASSERT_EQ(std::size(keyFields), allSettingKeys.size());

@@ -2,7 +2,9 @@
 // checking after each that no driver or browser process of ours is left.
 
 #include "browser/BrowserLaunch.h"
+#include "DriverDownloadsStandIn.h"
 #include "LocalWebServer.h"
+#include "ZipWriter.h"
 #include "browser/BrowserError.h"
 #include "browser/ChromeVersion.h"
 #include "os/Utf8Path.h"
@@ -15,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <optional>
 
 using namespace corvath::browser;
@@ -343,6 +347,96 @@ TEST(BrowserLaunchTest, ADownloadFolderThatIsNotUtf8IsRefusedBeforeAnythingStart
             << failure.what();
     }
     EXPECT_EQ(liveProcessesWithEnvironment(home.homeEntry()), std::vector<int>{});
+}
+
+// A configured driver of another Chrome version, none in the fixed folder:
+// the launch fetches the installed ChromeDriver, zipped as Chrome for Testing
+// ships it, from the stand-in, and the next launch takes it from the cache
+// without asking.
+TEST(BrowserLaunchTest, AWrongDriverGivesWayToAFetchedOneThatTheNextLaunchTakesFromTheCache) {
+    ChromeTestHome home;
+    DriverDownloadsStandIn standIn;
+    TempDir data("corvath-data");
+    TempDir fixedFolder("corvath-drivers");
+    const std::string version = fetch_version("");
+    ASSERT_FALSE(version.empty());
+    const auto zip = standIn.folder() / "chromedriver-linux64.zip";
+    const std::string driverBytes = fileBytes(std::filesystem::canonical(chromeDriverExecutable()));
+    writeZip(zip, {{"chromedriver-linux64/chromedriver", driverBytes},
+                   {"chromedriver-linux64/LICENSE.chromedriver", "Copyright"}});
+    standIn.writeKnownGood(version, {"linux64"}, "/chromedriver-linux64.zip");
+    const auto wrongDriver = home.home() / "chromedriver";
+    {
+        std::ofstream script(wrongDriver);
+        script << "#!/bin/sh\necho 'ChromeDriver 120.0.6099.130 (0-refs/heads/main)'\n";
+    }
+    std::filesystem::permissions(wrongDriver, std::filesystem::perms::owner_all);
+
+    LocalWebServer web;
+    servePlainPage(web);
+    auto options = testLaunchOptions(home);
+    options.driverStartTimeout = 3s;
+    options.diagnostics = [](const std::string&) {};
+    options.driverFetch.cacheFolder = data.path() / "drivers";
+    options.driverFetch.indexAddress = standIn.address();
+    options.driverFetch.caFile = standIn.caFile().string();
+    std::vector<int> percents;
+    options.driverFetch.progress = [&percents](const DriverFetchProgress& progress) {
+        percents.push_back(progress.percent);
+    };
+    const std::vector<std::filesystem::path> candidates{wrongDriver, fixedFolder.path() /
+                                                                         driverFileName(version)};
+    const auto launch = [&] {
+        corvath::os::CancelToken cancel;
+        LaunchGuard guard(cancel);
+        const auto started = std::chrono::steady_clock::now();
+        auto session = launchBrowserFrom(candidates, options, guard, {}, version);
+        const auto took = std::chrono::steady_clock::now() - started;
+        session->navigate(web.url("/"));
+        EXPECT_EQ(session->findElement(Locator::id("p")).text(), "ready");
+        session->quit();
+        EXPECT_EQ(processesLeftBehind(home.homeEntry()), std::vector<int>{});
+        return std::chrono::duration<double>(took).count();
+    };
+
+    const double fetching = launch();
+    const auto cached = cachedDriverFile(data.path() / "drivers", version);
+    EXPECT_TRUE(std::filesystem::is_regular_file(cached));
+    EXPECT_EQ(standIn.requests(),
+              std::vector<std::string>({"GET /known-good-versions-with-downloads.json",
+                                        "GET /chromedriver-linux64.zip"}));
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), 100);
+
+    const double fromCache = launch();
+    EXPECT_EQ(standIn.requests().size(), 2u) << "the cached driver needs no request";
+    std::cout << "Launch with the fetch: " << fetching << " s; from the cache: " << fromCache
+              << " s; zip " << std::filesystem::file_size(zip) << " bytes, driver "
+              << std::filesystem::file_size(cached) << " bytes" << std::endl;
+}
+
+TEST(BrowserLaunchTest, WithFetchingOffTheMessageSaysWhereToPutTheDriver) {
+    ChromeTestHome home;
+    TempDir data("corvath-data");
+    auto options = testLaunchOptions(home);
+    options.diagnostics = [](const std::string&) {};
+    options.driverFetch.cacheFolder = data.path() / "drivers";
+    options.driverFetch.fetchAllowed = false;
+    options.driverFetch.indexAddress = "https://localhost:1";
+    const std::string version = "131.0.6778.204";
+    corvath::os::CancelToken cancel;
+    LaunchGuard guard(cancel);
+    try {
+        launchBrowserFrom({home.home() / "missing"}, options, guard, {}, version);
+        FAIL() << "no driver can work";
+    } catch (const NoDriverStarted& failure) {
+        const std::string text = failure.what();
+        for (const std::string& part :
+             {(home.home() / "missing").string(),
+              cachedDriverFile(data.path() / "drivers", version).string(),
+              std::string("Fetching drivers is off"), std::string("CHROME_DRIVER_PATH")})
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    }
 }
 
 } // namespace

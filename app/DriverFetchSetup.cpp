@@ -1,0 +1,15 @@
+#include "app/DriverFetchSetup.h"
+
+namespace corvath {
+
+browser::DriverFetchSettings driverFetchSettings(const Settings& settings,
+                                                 const FileLocations& locations) {
+    browser::DriverFetchSettings fetch;
+    fetch.cacheFolder = locations.dataFolder() / "drivers";
+    fetch.fetchAllowed = settings.driverFetchAllowed();
+    fetch.indexAddress = settings.chromeDriverDownloads;
+    fetch.caFile = settings.portalCaFile;
+    return fetch;
+}
+
+} // namespace corvath
