@@ -1,6 +1,8 @@
 #include "app/BatchGUI.h"
 
 #include "app/CaptchaPanel.h"
+#include "app/DriverFetchSetup.h"
+#include "app/StatusLine.h"
 #include "app/HelveticaFont.h"
 #include "app/MainWindow.h"
 #include "app/Version.h"
@@ -28,7 +30,9 @@ namespace corvath {
 
 namespace {
 
-constexpr int kWidth = 640;
+// The one-client window's width: the captcha panel then sits exactly where
+// it sits there.
+constexpr int kWidth = kMainWindowWidth;
 constexpr int kHeight = 560;
 // The captcha panel keeps the one-client window's proportions in an area of
 // that window's size at the top.
@@ -171,6 +175,10 @@ void BatchGUI::runList() {
     parts.launch.headless = context_.settings.headless();
     parts.launch.extraArgs = context_.settings.chromeExtraArgs;
     parts.launch.chromeBinary = context_.settings.chromeBinary;
+    parts.launch.driverFetch = driverFetchSettings(context_.settings, context_.locations);
+    parts.launch.driverFetch.progress = [this](const browser::DriverFetchProgress& fetch) {
+        setStatus(driverFetchStatus(fetch));
+    };
     parts.hosts = context_.hosts;
     parts.clientsFolder = context_.locations.dataFolder() / "clients";
     parts.captchas = &captchas_;

@@ -73,7 +73,7 @@ class Drc3Run {
                 const std::filesystem::path& file = {}) {
         PeriodOutcome outcome;
         outcome.job = context_.request.module_type;
-        outcome.period = shownId(document);
+        outcome.period = document.id ? *document.id : shownId(document);
         outcome.status = status;
         outcome.reason = std::move(reason);
         outcome.file = file;

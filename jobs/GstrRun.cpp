@@ -10,6 +10,7 @@
 #include "os/Utf8Path.h"
 #include "portal/API.h"
 
+#include <cctype>
 #include <map>
 #include <system_error>
 #include <vector>
@@ -72,7 +73,10 @@ PeriodOutcome outcomeOf(const RunContext& context, const std::string& month,
                         PeriodStatus status, std::string reason = {}) {
     PeriodOutcome outcome;
     outcome.job = context.request.module_type;
+    // The login file's month comes lower-cased; the report writes months one way.
     outcome.period = month;
+    if (!outcome.period.empty())
+        outcome.period[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(month[0])));
     outcome.status = status;
     outcome.reason = std::move(reason);
     return outcome;

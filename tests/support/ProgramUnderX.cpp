@@ -36,9 +36,11 @@ std::string newMark() {
 
 } // namespace
 
-ProgramUnderX::ProgramUnderX(const LocalPortalProcess& portal, const std::string& loginRecord)
+ProgramUnderX::ProgramUnderX(const LocalPortalProcess& portal, const std::string& loginRecord,
+                             const std::vector<std::string>& arguments)
     : portal_(portal), home_(portal.caFile()), mark_(newMark()) {
-    writeFile(dataFolder() / "Login2.txt", loginRecord + "\r\n");
+    if (!loginRecord.empty())
+        writeFile(dataFolder() / "Login2.txt", loginRecord + "\r\n");
     writeFile(dataFolder() / "config.env",
               "PORTAL_SERVICES_HOST=" + portal.servicesHost() + "\n" + "PORTAL_RETURNS_HOST=" +
                   portal.returnsHost() + "\n" + "GSTR2B_HOST=" + portal.gstr2bHost() + "\n" +
@@ -55,8 +57,9 @@ ProgramUnderX::ProgramUnderX(const LocalPortalProcess& portal, const std::string
         .set(kRunMark, mark_);
     options.standardOutput = home_.home() / "program.out";
     options.standardError = home_.home() / "program.err";
-    program_ =
-        std::make_unique<SpawnedProcess>(std::vector<std::string>{CORVATH_EXECUTABLE}, options);
+    std::vector<std::string> commandLine{CORVATH_EXECUTABLE};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    program_ = std::make_unique<SpawnedProcess>(commandLine, options);
 }
 
 ProgramUnderX::~ProgramUnderX() {

@@ -35,7 +35,10 @@ class ProgramUnderXError : public std::runtime_error {
 // mark in its environment, so leftovers can be told from other tests'.
 class ProgramUnderX {
   public:
-    ProgramUnderX(const LocalPortalProcess& portal, const std::string& loginRecord);
+    // No login file when `loginRecord` is empty. `arguments` follow the
+    // program's name on its command line.
+    ProgramUnderX(const LocalPortalProcess& portal, const std::string& loginRecord,
+                  const std::vector<std::string>& arguments = {});
     ~ProgramUnderX();
     ProgramUnderX(const ProgramUnderX&) = delete;
     ProgramUnderX& operator=(const ProgramUnderX&) = delete;

@@ -1,0 +1,304 @@
+// A list of clients in one sitting against the local portal's several
+// taxpayers, in real Chromium: each client's files in its own folder, a
+// refused client and a month that never comes recorded and passed over, the
+// report written; then the same list again, which fetches only what is
+// missing.
+#include "jobs/WholeFiles.h"
+#include "jobs/batch/BatchRun.h"
+#include "tests/support/ChromeTestHome.h"
+#include "tests/support/LiveProcesses.h"
+#include "tests/support/LocalPortalProcess.h"
+#include "tests/support/TestBrowserLaunch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace corvath::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace jobs::batch;
+
+constexpr const char* kAnswer = "424242";
+
+nlohmann::json batchScenario() {
+    std::ifstream file(LOCALPORTAL_BATCH_SCENARIO);
+    auto scenario = nlohmann::json::parse(file);
+    // The shipped file leaves the pictures random; the operator here knows
+    // every answer.
+    scenario["signin"]["captchas"] = std::vector<std::string>(50, kAnswer);
+    return scenario;
+}
+
+// The window, without a window: what the list shows, kept for the checks.
+class RecordingView : public BatchView {
+  public:
+    void sessionLine(int, const std::string& text) override { add("line: " + text); }
+    void status(const std::string& text) override { add("status: " + text); }
+    void log(const std::string& text) override { add("log: " + text); }
+    void print(const std::string&) override {}
+    void clientsDone(int done, int total) override {
+        add("done: " + std::to_string(done) + " of " + std::to_string(total));
+    }
+    void finished(const std::string& summary, const fs::path& report) override {
+        std::lock_guard lock(mutex_);
+        summary_ = summary;
+        report_ = report;
+    }
+    std::string all() const {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+    fs::path report() const {
+        std::lock_guard lock(mutex_);
+        return report_;
+    }
+
+  private:
+    void add(const std::string& line) {
+        std::lock_guard lock(mutex_);
+        text_ += line + "\n";
+    }
+    mutable std::mutex mutex_;
+    std::string text_;
+    std::string summary_;
+    fs::path report_;
+};
+
+// The operator at the window: answers each captcha as it comes to the front,
+// and notes the order in which the clients asked.
+class Operator {
+  public:
+    Operator()
+        : queue_([this] {
+              std::lock_guard lock(mutex_);
+              ++changes_;
+          }) {
+        worker_ = std::thread([this] { answerWhileOpen(); });
+    }
+    ~Operator() {
+        open_ = false;
+        worker_.join();
+    }
+    CaptchaQueue& queue() { return queue_; }
+    std::vector<std::string> asked() const {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
+
+  private:
+    void answerWhileOpen() {
+        std::uint64_t answered = 0;
+        while (open_) {
+            const auto front = queue_.front();
+            if (front && front->id != answered) {
+                answered = front->id;
+                {
+                    std::lock_guard lock(mutex_);
+                    asked_.push_back(front->clientText);
+                }
+                queue_.answer(front->id, kAnswer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    CaptchaQueue queue_;
+    mutable std::mutex mutex_;
+    int changes_ = 0;
+    std::vector<std::string> asked_;
+    std::atomic<bool> open_{true};
+    std::thread worker_;
+};
+
+class BatchRunTest : public ::testing::Test {
+  protected:
+    BatchRunTest() : portal_(batchScenario()), home_(portal_.caFile()) {}
+
+    fs::path dataFolder() const { return home_.home() / "Torvane"; }
+    fs::path clientFolder(const std::string& label) const {
+        return dataFolder() / "clients" / label;
+    }
+
+    std::string runList(const std::string& clientsText, RecordingView& view) {
+        Operator desk;
+        jobs::CancelToken stop;
+        ClientRunParts parts;
+        parts.startBrowser = [](const browser::LaunchOptions& options,
+                                browser::LaunchGuard& guard) {
+            return browser::launchBrowserFrom({chromeDriverExecutable()}, options, guard);
+        };
+        parts.launch = testLaunchOptions(home_, {});
+        parts.hosts.services = portal_.servicesHost();
+        parts.hosts.returns = portal_.returnsHost();
+        parts.hosts.gstr2b = portal_.gstr2bHost();
+        parts.hosts.caFile = portal_.caFile().string();
+        parts.clientsFolder = dataFolder() / "clients";
+        parts.captchas = &desk.queue();
+        parts.view = &view;
+        parts.stop = &stop;
+        parts.apiLines = [](std::string_view) {};
+        BatchRun batch(parseClientsText(clientsText), std::move(parts),
+                       ReportFiles(dataFolder() / "reports", std::chrono::system_clock::now()),
+                       {});
+        const std::string summary = batch.run();
+        asked_ = desk.asked();
+        return summary;
+    }
+
+    // The report's CSV rows as "client|job|period|status|reason".
+    static std::vector<std::string> reportRows(const fs::path& workbook) {
+        fs::path csv = workbook;
+        csv.replace_extension(".csv");
+        std::ifstream in(csv, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const auto rows = parseCsvForTest(text.str());
+        std::vector<std::string> out;
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            const auto& row = rows[i];
+            out.push_back(row.at(0) + "|" + row.at(2) + "|" + row.at(4) + "|" + row.at(5) + "|" +
+                          row.at(9));
+        }
+        return out;
+    }
+
+    // Quoted fields with doubled quotes, CR LF rows; the BOM dropped.
+    static std::vector<std::vector<std::string>> parseCsvForTest(std::string text) {
+        if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+            text.erase(0, 3);
+        std::vector<std::vector<std::string>> rows(1);
+        std::string field;
+        bool quoted = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (quoted) {
+                if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else if (c == '"') {
+                    quoted = false;
+                } else {
+                    field += c;
+                }
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == ',') {
+                rows.back().push_back(field);
+                field.clear();
+            } else if (c == '\r') {
+            } else if (c == '\n') {
+                rows.back().push_back(field);
+                field.clear();
+                rows.emplace_back();
+            } else {
+                field += c;
+            }
+        }
+        if (!rows.back().empty() || !field.empty())
+            rows.back().push_back(field);
+        else
+            rows.pop_back();
+        return rows;
+    }
+
+    static bool hasRow(const std::vector<std::string>& rows, const std::string& start) {
+        for (const auto& row : rows)
+            if (row.rfind(start, 0) == 0)
+                return true;
+        return false;
+    }
+
+    static std::string joined(const std::vector<std::string>& rows) {
+        std::string text;
+        for (const auto& row : rows)
+            text += row + "\n";
+        return text;
+    }
+
+    LocalPortalProcess portal_;
+    ChromeTestHome home_;
+    std::vector<std::string> asked_;
+};
+
+const std::string kHeader = "client,username,password,jobs,year,month\r\n";
+const std::string kCastings = "Sahyadri,sahyadri_cast,Sahyadri@2023,gstr3b drc3,2023-24,april\r\n";
+
+TEST_F(BatchRunTest, ThreeClientsEachInItsOwnFolderWithTheRefusalAndTheMissingMonthReported) {
+    RecordingView view;
+    const std::string summary =
+        runList(kHeader + kCastings + "Kaveri,kaveri_spices,Kaveri#Portal-2024,gstr3b,2023-24,\r\n" +
+                    "Narmada,narmada_tex,Narmada@2023,gstr1,2023-24,May\r\n" +
+                    "Broken,someone,pw,gstr9,2023-24,\r\n",
+                view);
+
+    EXPECT_EQ(summary, "4 clients: 1 not run, 1 complete, 1 credentials refused, 1 incomplete")
+        << view.all();
+    EXPECT_EQ(asked_, (std::vector<std::string>{"Client 2 of 4: Sahyadri",
+                                                "Client 3 of 4: Kaveri",
+                                                "Client 4 of 4: Narmada"}));
+
+    const auto april = clientFolder("Sahyadri") / "GSTR3B_PDF" / "GSTR3B_27AAECS4821K1Z3_042023.pdf";
+    EXPECT_TRUE(jobs::isWholePdf(april));
+    EXPECT_FALSE(fs::exists(clientFolder("Sahyadri") / "GSTR3B_PDF" /
+                            "GSTR3B_27AAECS4821K1Z3_042023 (1).pdf"))
+        << "the second copy of the double click stays";
+    EXPECT_FALSE(fs::is_empty(clientFolder("Sahyadri") / "DRC03_PDF"));
+    EXPECT_FALSE(fs::exists(clientFolder("Kaveri") / "GSTR3B_PDF" / "GSTR3B_29AAKFK7310D1ZQ_042023.pdf"));
+    EXPECT_FALSE(fs::exists(clientFolder("Narmada") / "GSTR3B_PDF"));
+    EXPECT_FALSE(fs::exists(clientFolder("Broken")));
+
+    const auto rows = reportRows(view.report());
+    const std::string all = joined(rows);
+    EXPECT_TRUE(hasRow(rows, "Broken|||not run|row 5: unknown job")) << all;
+    EXPECT_TRUE(hasRow(rows, "Sahyadri|gstr3b|April|downloaded|")) << all;
+    EXPECT_TRUE(hasRow(rows, "Sahyadri|drc3|")) << all;
+    EXPECT_TRUE(hasRow(rows, "Kaveri|gstr3b||not run|credentials refused")) << all;
+    EXPECT_TRUE(hasRow(rows, "Narmada|gstr1|May|not arrived|no file after 3 visits")) << all;
+    EXPECT_EQ(all.find("Kaveri#Portal-2024"), std::string::npos) << "a password in the report";
+    EXPECT_EQ(view.all().find("Kaveri#Portal-2024"), std::string::npos) << "a password shown";
+}
+
+TEST_F(BatchRunTest, TheSameListAgainFetchesOnlyWhatIsMissingAndKeepsACutCopyAside) {
+    {
+        RecordingView first;
+        ASSERT_EQ(runList(kHeader + kCastings, first), "1 client: 1 complete") << first.all();
+    }
+    const auto documents = clientFolder("Sahyadri") / "DRC03_PDF";
+    std::vector<fs::path> savedDocuments;
+    for (const auto& entry : fs::directory_iterator(documents))
+        savedDocuments.push_back(entry.path());
+    ASSERT_FALSE(savedDocuments.empty());
+
+    RecordingView second;
+    ASSERT_EQ(runList(kHeader + kCastings, second), "1 client: 1 complete") << second.all();
+    auto rows = reportRows(second.report());
+    EXPECT_TRUE(hasRow(rows, "Sahyadri|gstr3b|April|already there|")) << joined(rows);
+    for (const auto& row : rows)
+        EXPECT_EQ(row.find("|downloaded|"), std::string::npos) << row;
+
+    // One document cut short by hand: only it comes again, the cut copy aside.
+    const auto cut = savedDocuments.front();
+    const auto wholeSize = fs::file_size(cut);
+    fs::resize_file(cut, wholeSize / 2);
+    RecordingView third;
+    ASSERT_EQ(runList(kHeader + kCastings, third), "1 client: 1 complete") << third.all();
+    rows = reportRows(third.report());
+    int downloaded = 0;
+    for (const auto& row : rows)
+        downloaded += row.find("|downloaded|") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(downloaded, 1) << joined(rows);
+    EXPECT_TRUE(jobs::isWholePdf(cut));
+    fs::path aside = cut;
+    aside += ".incomplete";
+    ASSERT_TRUE(fs::exists(aside));
+    EXPECT_EQ(fs::file_size(aside), wholeSize / 2);
+}
+
+} // namespace
+} // namespace corvath::testing
