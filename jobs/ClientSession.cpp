@@ -63,9 +63,11 @@ void ClientSession::start_task() {
     jobs::start_task(runContext());
 }
 
-void ClientSession::runJob(const std::string& module_type) {
+void ClientSession::runJob(const std::string& module_type,
+                           const std::optional<std::string>& period) {
     RunContext context = runContext();
     context.request.module_type = module_type;
+    context.request.period = period;
     if (module_type != "drc3")
         browser::switchDownloadFolder(*context.driver,
                                       context.folders.downloadFolderOf(os::asciiUpper(module_type)));

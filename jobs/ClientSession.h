@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -88,7 +89,8 @@ class ClientSession {
     // end: the browser's downloads go to the job's folder, the job's
     // dashboard is opened and its run works through every period. What the
     // run throws comes out here.
-    void runJob(const std::string& module_type);
+    // `period`: the month to work, or none for the whole year.
+    void runJob(const std::string& module_type, const std::optional<std::string>& period);
 
     // What a job step sees of this session.
     RunContext runContext() const;

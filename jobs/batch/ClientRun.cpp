@@ -175,6 +175,8 @@ JobRequest firstRequest(const ClientRow& client) {
     request.module_type = client.jobs.empty() ? std::string() : client.jobs.front();
     request.financial_year = client.financialYear;
     request.period = client.month;
+    if (client.months.size() > 1)
+        request.period = client.months.front();
     return request;
 }
 
@@ -205,6 +207,8 @@ class ClientRoad {
     std::optional<ClientResult> signIn(ClientSession& session);
     // One job; false when the client cannot go on to its next job.
     bool runJob(ClientSession& session, const std::string& job, ClientResult& result);
+    bool runJobFor(ClientSession& session, const std::string& job,
+                   const std::optional<std::string>& period, ClientResult& result);
     ClientResult ended(std::string outcome, std::string reason) {
         return {record_.gstin(), std::move(outcome), std::move(reason)};
     }
@@ -336,16 +340,30 @@ std::optional<ClientResult> ClientRoad::signIn(ClientSession& session) {
 }
 
 bool ClientRoad::runJob(ClientSession& session, const std::string& job, ClientResult& result) {
+    // Several months of a GSTR job run one after another, each from the
+    // job's dashboard; the DRC-03 run always works the whole year.
+    std::vector<std::optional<std::string>> periods;
+    if (client_.months.size() > 1 && job != "drc3")
+        periods.assign(client_.months.begin(), client_.months.end());
+    else
+        periods.push_back(client_.month);
+    for (const auto& period : periods)
+        if (!runJobFor(session, job, period, result))
+            return false;
+    return true;
+}
+
+bool ClientRoad::runJobFor(ClientSession& session, const std::string& job,
+                           const std::optional<std::string>& period, ClientResult& result) {
     status_.startJob(job);
     const auto failed = [&](std::string outcome, const std::string& reason) {
-        const std::string period = status_.lastPeriod();
-        record_.jobRow(job, PeriodStatus::Failed, period, reason);
+        record_.jobRow(job, PeriodStatus::Failed, status_.lastPeriod(), reason);
         status_.debug(job + " failed: " + reason);
         if (result.outcome == "complete" || result.outcome == "incomplete")
             result = ended(std::move(outcome), job + ": " + reason);
     };
     try {
-        session.runJob(job);
+        session.runJob(job, period);
     } catch (const Cancelled&) {
         throw;
     } catch (const RunEnded&) {

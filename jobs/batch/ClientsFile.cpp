@@ -18,9 +18,6 @@ namespace corvath::jobs::batch {
 namespace {
 
 constexpr std::array<std::string_view, 3> knownJobs = {"gstr1", "gstr3b", "drc3"};
-constexpr std::array<std::string_view, 12> monthNames = {
-    "january", "february", "march",     "april",   "may",      "june",
-    "july",    "august",   "september", "october", "november", "december"};
 
 std::string trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -157,6 +154,49 @@ bool isFinancialYear(const std::string& year) {
     return (first + 1) % 100 == second;
 }
 
+// The financial year's months, April first: a cell's months are run in
+// this order, and its quarters are cut from it.
+constexpr std::array<std::string_view, 12> financialYearOrder = {
+    "april",   "may",      "june",    "july",    "august",   "september",
+    "october", "november", "december", "january", "february", "march"};
+
+void readMonths(const std::string& cell, ClientRow& client, std::vector<std::string>& problems) {
+    std::array<bool, 12> named{};
+    std::string token;
+    const auto take = [&] {
+        const std::string written = token;
+        const std::string word = lowered(token);
+        token.clear();
+        if (word.empty())
+            return;
+        if (word.size() == 2 && word[0] == 'q' && word[1] >= '1' && word[1] <= '4') {
+            const std::size_t first = static_cast<std::size_t>(word[1] - '1') * 3;
+            named[first] = named[first + 1] = named[first + 2] = true;
+            return;
+        }
+        const auto it = std::find(financialYearOrder.begin(), financialYearOrder.end(), word);
+        if (it == financialYearOrder.end()) {
+            problems.push_back("unknown month " + inQuotes(written) +
+                               " (write the month's English name, like April, or a quarter "
+                               "of the financial year, like Q1)");
+            return;
+        }
+        named[static_cast<std::size_t>(it - financialYearOrder.begin())] = true;
+    };
+    for (const char c : cell) {
+        if (c == ' ' || c == '\t' || c == ',' || c == ';' || c == '+')
+            take();
+        else
+            token += c;
+    }
+    take();
+    for (std::size_t i = 0; i < named.size(); ++i)
+        if (named[i])
+            client.months.emplace_back(financialYearOrder[i]);
+    if (client.months.size() == 1)
+        client.month = client.months.front();
+}
+
 class RowChecker {
   public:
     explicit RowChecker(const HeaderColumns& columns) : columns_(columns) {}
@@ -183,15 +223,7 @@ class RowChecker {
         else if (!isFinancialYear(client.financialYear))
             problems.push_back("the year " + inQuotes(client.financialYear) +
                                " is not like 2023-24");
-        const std::string month = lowered(columns_.cell(record, Column::Month));
-        if (!month.empty()) {
-            if (std::find(monthNames.begin(), monthNames.end(), month) == monthNames.end())
-                problems.push_back("unknown month " +
-                                   inQuotes(columns_.cell(record, Column::Month)) +
-                                   " (write the month's English name, like April)");
-            else
-                client.month = month;
-        }
+        readMonths(columns_.cell(record, Column::Month), client, problems);
         if (!problems.empty()) {
             reject(list, client, problems);
             return;

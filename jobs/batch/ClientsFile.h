@@ -24,8 +24,12 @@ struct ClientRow {
     // "2023-24", lower-cased.
     std::string financialYear;
     // An English month name, lower-cased, as the login file holds it; none
-    // for the whole year.
+    // for the whole year or for several months.
     std::optional<std::string> month;
+    // Every month the cell names, lower-cased, in the financial year's order
+    // ("april may june", or a quarter of the financial year, "Q1" being
+    // April to June); empty for the whole year.
+    std::vector<std::string> months;
 };
 
 // A row that cannot run, with the reason in words ("row 4: unknown job

@@ -22,6 +22,14 @@ std::string described(const ClientRow& client) {
            client.month.value_or("(year)");
 }
 
+// The months a cell names, in the financial year's order.
+std::string monthsOf(const ClientRow& client) {
+    std::string text;
+    for (const auto& month : client.months)
+        text += (text.empty() ? "" : " ") + month;
+    return text;
+}
+
 std::vector<std::string> described(const ClientsList& list) {
     std::vector<std::string> lines;
     for (const auto& client : list.clients)
@@ -124,7 +132,7 @@ TEST(ClientsFile, RejectsEachBadRowWithItsNumberAndEveryProblem) {
                   "rejected row 6: the label \"ACME\" is used by row 2 too",
                   "rejected row 7: the label \"a/b\" cannot be a folder name (it holds \"/\")",
                   "rejected row 8: unknown month \"Sept\" (write the month's English name, like "
-                  "April)",
+                  "April, or a quarter of the financial year, like Q1)",
                   "rejected row 9: no jobs",
                   "rejected row 10: no label in the client column",
                   "rejected row 11: the label \"com1.txt\" cannot be a folder name (COM1 is a "
@@ -133,7 +141,7 @@ TEST(ClientsFile, RejectsEachBadRowWithItsNumberAndEveryProblem) {
                   "dot)",
                   "rejected row 13: no user name; unknown job \"gstr7\"; the year \"2023-25\" is "
                   "not like 2023-24; unknown month \"Smarch\" (write the month's English name, "
-                  "like April)",
+                  "like April, or a quarter of the financial year, like Q1)",
                   "rejected row 14: the year \"2023-34\" is not like 2023-24",
                   "rejected row 15: the label \"Multi\\x0D\\x0ALine\" cannot be a folder name (it "
                   "holds a control character)",
@@ -264,6 +272,43 @@ TEST(ClientsFile, ReadsTheFileFromDisk) {
             << error.what();
         EXPECT_NE(std::string(error.what()).find("header.csv"), std::string::npos) << error.what();
     }
+}
+
+} // namespace
+} // namespace corvath::jobs::batch
+
+namespace corvath::jobs::batch {
+namespace {
+
+TEST(ClientsFile, AMonthCellMayNameSeveralMonthsOrAQuarter) {
+    const struct {
+        const char* cell;
+        const char* months;
+        const char* single;
+    } cases[] = {
+        {"", "", "(year)"},
+        {"May", "may", "may"},
+        {"june april MAY", "april may june", "(several)"},
+        {"Q1", "april may june", "(several)"},
+        {"q4, april", "april january february march", "(several)"},
+        {"march+february;january", "january february march", "(several)"},
+        {"april april", "april", "april"},
+    };
+    for (const auto& c : cases) {
+        const auto list = parseClientsText(std::string("client,username,password,jobs,year,month\n"
+                                                       "A,a,p,gstr3b,2023-24,\"") +
+                                           c.cell + "\"\n");
+        ASSERT_EQ(list.clients.size(), 1U) << c.cell;
+        EXPECT_EQ(monthsOf(list.clients[0]), c.months) << c.cell;
+        EXPECT_EQ(list.clients[0].month.value_or(list.clients[0].months.size() > 1 ? "(several)"
+                                                                                 : "(year)"),
+                  c.single)
+            << c.cell;
+    }
+    const auto bad = parseClientsText("client,username,password,jobs,year,month\n"
+                                      "A,a,p,gstr3b,2023-24,Q5 may\n");
+    ASSERT_EQ(bad.rejected.size(), 1U);
+    EXPECT_NE(bad.rejected[0].reason.find("unknown month \"Q5\""), std::string::npos);
 }
 
 } // namespace
