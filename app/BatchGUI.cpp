@@ -2,9 +2,9 @@
 
 #include "app/CaptchaPanel.h"
 #include "app/DriverFetchSetup.h"
-#include "app/StatusLine.h"
 #include "app/HelveticaFont.h"
 #include "app/MainWindow.h"
+#include "app/StatusLine.h"
 #include "app/Version.h"
 #include "app/WindowLayout.h"
 #include "browser/BrowserLaunch.h"
@@ -33,7 +33,8 @@ namespace {
 // The one-client window's width: the captcha panel then sits exactly where
 // it sits there.
 constexpr int kWidth = kMainWindowWidth;
-constexpr int kHeight = 560;
+constexpr int kHeight = 600;
+constexpr int kLineHeight = 24;
 // The captcha panel keeps the one-client window's proportions in an area of
 // that window's size at the top.
 constexpr int kCaptchaAreaHeight = kMainWindowHeight;
@@ -66,7 +67,9 @@ QLabel* makeLabel(QWidget* parent, const char* name, int pointSize, int top, int
 class BatchGUI::WindowView : public jobs::batch::BatchView {
   public:
     explicit WindowView(BatchGUI& gui) : gui_(gui) {}
-    void sessionLine(int slot, const std::string& text) override { gui_.setSessionLine(slot, text); }
+    void sessionLine(int slot, const std::string& text) override {
+        gui_.setSessionLine(slot, text);
+    }
     void status(const std::string& text) override { gui_.setStatus(text); }
     void log(const std::string& text) override { gui_.log_.debug(text); }
     void print(const std::string& text) override { gui_.log_.print(text); }
@@ -104,8 +107,8 @@ BatchGUI::~BatchGUI() = default;
 void BatchGUI::buildWindow() {
     window_ = new MainWindow(root_, [this] { on_close(); });
     window_->setObjectName("mainwindow");
-    window_->setWindowTitle(QString::fromStdString("Corvath - " +
-                                                   os::printablePath(clientsFile_.filename())));
+    window_->setWindowTitle(
+        QString::fromStdString("Corvath - " + os::printablePath(clientsFile_.filename())));
     paintBackground(window_);
     const QSize screen = QGuiApplication::primaryScreen()->size();
     window_->setFixedSize(kWidth, kHeight);
@@ -133,15 +136,21 @@ void BatchGUI::buildWindow() {
     progressBar_->show();
 
     const int linesTop = kStatusTop + 90;
-    sessionLabels_.push_back(makeLabel(window_, "sessionLine0", 10, linesTop, 40));
-    sessionLabels_.front()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (int slot = 0; slot < context_.settings.batchSessions(); ++slot) {
+        const std::string name = "sessionLine" + std::to_string(slot);
+        auto* line =
+            makeLabel(window_, name.c_str(), 10, linesTop + slot * kLineHeight, kLineHeight);
+        line->setWordWrap(false);
+        line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        sessionLabels_.push_back(line);
+    }
 
-    summaryLabel_ = makeLabel(window_, "summaryLabel", 12, kHeight - 150, 60);
+    summaryLabel_ = makeLabel(window_, "summaryLabel", 12, kHeight - 130, 52);
     reportButton_ = new QPushButton("Open the report", window_);
     reportButton_->setObjectName("reportButton");
     reportButton_->setFont(helveticaFont(10));
     reportButton_->adjustSize();
-    reportButton_->move((kWidth - reportButton_->width()) / 2, kHeight - 80);
+    reportButton_->move((kWidth - reportButton_->width()) / 2, kHeight - 72);
     reportButton_->hide();
 
     auto* version = makeLabel(window_, "versionLabel", 10, kHeight - 30, 22);
@@ -199,7 +208,11 @@ void BatchGUI::runList() {
         on_close();
         return;
     }
-    jobs::batch::BatchRun batch(std::move(list), std::move(parts), std::move(*report), {});
+    jobs::batch::BatchSettings settings;
+    settings.sessions = context_.settings.batchSessions();
+    settings.startSpacing = context_.settings.batchStartSpacing();
+    settings.captchaPatience = context_.settings.batchCaptchaWait();
+    jobs::batch::BatchRun batch(std::move(list), std::move(parts), std::move(*report), settings);
     batch.run();
     if (!batch.allComplete())
         failed_ = true;
@@ -223,8 +236,14 @@ void BatchGUI::setStatus(const std::string& text) {
 
 void BatchGUI::setSessionLine(int slot, const std::string& text) {
     onWindow([this, slot, text] {
-        if (slot >= 0 && slot < static_cast<int>(sessionLabels_.size()) && sessionLabels_[slot])
-            sessionLabels_[slot]->setText(QString::fromStdString(text));
+        if (slot >= 0 && slot < static_cast<int>(sessionLabels_.size()) && sessionLabels_[slot]) {
+            // One line per session: a long line is shortened, the whole of
+            // it in the tooltip and the log.
+            QLabel* line = sessionLabels_[slot];
+            const QString whole = QString::fromStdString(text);
+            line->setText(line->fontMetrics().elidedText(whole, Qt::ElideRight, line->width()));
+            line->setToolTip(whole);
+        }
     });
 }
 
@@ -246,8 +265,8 @@ void BatchGUI::showFinished(const std::string& summary, const std::filesystem::p
         if (!reportButton_)
             return;
         QObject::connect(reportButton_, &QPushButton::clicked, reportButton_, [report] {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(
-                QString::fromStdString(os::utf8Path(report))));
+            QDesktopServices::openUrl(
+                QUrl::fromLocalFile(QString::fromStdString(os::utf8Path(report))));
         });
         reportButton_->show();
     });
@@ -290,8 +309,8 @@ void BatchGUI::showFrontCaptcha() {
                     captchaPanel_->keepAnswerShort();
             };
             handlers.answerGiven = [this] { answerCaptcha(); };
-            captchaPanel_ = std::make_unique<CaptchaPanel>(captchaArea_,
-                                                           QPixmap::fromImage(picture), handlers);
+            captchaPanel_ =
+                std::make_unique<CaptchaPanel>(captchaArea_, QPixmap::fromImage(picture), handlers);
         } else {
             captchaPanel_->showPicture(QPixmap::fromImage(picture));
             if (captchaPanel_->captchaInput)

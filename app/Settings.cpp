@@ -5,7 +5,9 @@
 #include "os/Environment.h"
 #include "os/Utf8Path.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 
 namespace corvath {
 
@@ -15,7 +17,39 @@ std::string valueOf(const SettingKey& key) {
     auto value = os::environmentVariable(std::string(key.name));
     return value && !value->empty() ? *value : std::string(key.defaultValue);
 }
+// A whole number of at least `least`, or none.
+std::optional<long long> wholeNumber(std::string_view text, long long least) {
+    long long value = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failed != std::errc() || end != text.data() + text.size() || value < least)
+        return std::nullopt;
+    return value;
+}
+
+long long numberOr(const std::string& text, const SettingKey& key, long long least) {
+    if (const auto value = wholeNumber(text, least))
+        return *value;
+    return *wholeNumber(key.defaultValue, least);
+}
 } // namespace
+
+int Settings::batchSessions() const {
+    constexpr long long kMostSessions = 8;
+    return static_cast<int>(
+        std::min(numberOr(batchSessionsText, settingKeys::batchSessions, 1), kMostSessions));
+}
+
+std::chrono::seconds Settings::batchStartSpacing() const {
+    // A day between starts is no spacing anybody means; it also keeps the
+    // arithmetic far from overflow.
+    const long long seconds = numberOr(batchStartSpacingText, settingKeys::batchStartSpacing, 0);
+    return std::chrono::seconds(std::min(seconds, 24LL * 3600));
+}
+
+std::chrono::minutes Settings::batchCaptchaWait() const {
+    const long long minutes = numberOr(batchCaptchaWaitText, settingKeys::batchCaptchaWait, 1);
+    return std::chrono::minutes(std::min(minutes, 7LL * 24 * 60));
+}
 
 bool Settings::headless() const {
     return debugHeadless.empty() || debugHeadless == "true";
@@ -74,6 +108,9 @@ Settings Settings::fromEnvironment(const std::filesystem::path& programFolder) {
     settings.gstr2bHost = valueOf(keys::gstr2bHost);
     settings.portalCaFile = valueOf(keys::portalCaFile);
     settings.portalRequestTimeoutText = valueOf(keys::portalRequestTimeout);
+    settings.batchSessionsText = valueOf(keys::batchSessions);
+    settings.batchStartSpacingText = valueOf(keys::batchStartSpacing);
+    settings.batchCaptchaWaitText = valueOf(keys::batchCaptchaWait);
     settings.chromeDriverFetch = valueOf(keys::chromeDriverFetch);
     settings.chromeDriverDownloads = valueOf(keys::chromeDriverDownloads);
     // The endpoints' names are appended after a slash.

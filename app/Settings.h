@@ -33,6 +33,10 @@ struct Settings {
     // Chrome for Testing's base address; empty (as in a Settings made by
     // hand) fetches no driver.
     std::string chromeDriverDownloads;
+    // Raw values; the batch's functions below give their meaning.
+    std::string batchSessionsText;
+    std::string batchStartSpacingText;
+    std::string batchCaptchaWaitText;
 
     // Headless unless DEBUG_HEADLESS holds a non-empty value other than
     // exactly "true".
@@ -43,6 +47,13 @@ struct Settings {
     // False for CHROME_DRIVER_FETCH `off` (`no`, `false`, `0`, in any case)
     // and when there is no address to fetch from.
     bool driverFetchAllowed() const;
+    // BATCH_SESSIONS, held to 1..8; BATCH_START_SPACING in seconds (0 up);
+    // BATCH_CAPTCHA_WAIT in minutes (1 up). A value that is not a whole
+    // number in range counts as the key's default; a number of sessions
+    // above 8 counts as 8.
+    int batchSessions() const;
+    std::chrono::seconds batchStartSpacing() const;
+    std::chrono::minutes batchCaptchaWait() const;
 
     // programFolder is the folder of the running executable; the default of
     // CHROME_DRIVER_PATH is its parent folder.

@@ -50,9 +50,18 @@ inline constexpr SettingKey chromeDriverFetch{"CHROME_DRIVER_FETCH",
 inline constexpr SettingKey chromeDriverDownloads{
     "CHROME_DRIVER_DOWNLOADS", "base address of the Chrome for Testing JSON endpoints",
     "https://googlechromelabs.github.io/chrome-for-testing", ""};
+inline constexpr SettingKey batchSessions{
+    "BATCH_SESSIONS", "clients of a list (`--clients`) signed in and downloading side by side, 1 to 8",
+    "3", ""};
+inline constexpr SettingKey batchStartSpacing{
+    "BATCH_START_SPACING", "seconds between two session starts of a list", "5", ""};
+inline constexpr SettingKey batchCaptchaWait{
+    "BATCH_CAPTCHA_WAIT",
+    "minutes a client's captcha waits for an answer before the client gives up its place", "10",
+    ""};
 } // namespace settingKeys
 
-inline constexpr std::array<SettingKey, 11> allSettingKeys{
+inline constexpr std::array<SettingKey, 14> allSettingKeys{
     settingKeys::chromeDriverPath,
     settingKeys::debugHeadless,
     settingKeys::chromeExtraArgs,
@@ -64,6 +73,9 @@ inline constexpr std::array<SettingKey, 11> allSettingKeys{
     settingKeys::portalRequestTimeout,
     settingKeys::chromeDriverFetch,
     settingKeys::chromeDriverDownloads,
+    settingKeys::batchSessions,
+    settingKeys::batchStartSpacing,
+    settingKeys::batchCaptchaWait,
 };
 
 } // namespace corvath

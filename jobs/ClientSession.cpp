@@ -69,8 +69,8 @@ void ClientSession::runJob(const std::string& module_type,
     context.request.module_type = module_type;
     context.request.period = period;
     if (module_type != "drc3")
-        browser::switchDownloadFolder(*context.driver,
-                                      context.folders.downloadFolderOf(os::asciiUpper(module_type)));
+        browser::switchDownloadFolder(
+            *context.driver, context.folders.downloadFolderOf(os::asciiUpper(module_type)));
     // The run goes on here instead of on a worker of its own, so the next job
     // starts only once this one has ended.
     context.startWorker = [](const std::string&, std::function<void()> body) { body(); };

@@ -69,8 +69,8 @@ std::string gstinForRecord(const nlohmann::ordered_json& profile) {
     return it != profile.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-PeriodOutcome outcomeOf(const RunContext& context, const std::string& month,
-                        PeriodStatus status, std::string reason = {}) {
+PeriodOutcome outcomeOf(const RunContext& context, const std::string& month, PeriodStatus status,
+                        std::string reason = {}) {
     PeriodOutcome outcome;
     outcome.job = context.request.module_type;
     // The login file's month comes lower-cased; the report writes months one way.
@@ -82,8 +82,8 @@ PeriodOutcome outcomeOf(const RunContext& context, const std::string& month,
     return outcome;
 }
 
-PeriodOutcome fileOutcome(const RunContext& context, const std::string& month,
-                          PeriodStatus status, const std::filesystem::path& file) {
+PeriodOutcome fileOutcome(const RunContext& context, const std::string& month, PeriodStatus status,
+                          const std::filesystem::path& file) {
     PeriodOutcome outcome = outcomeOf(context, month, status);
     outcome.file = file;
     std::error_code error;

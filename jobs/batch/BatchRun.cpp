@@ -29,8 +29,8 @@ std::string summaryText(const std::vector<ClientSummary>& clients) {
         else
             ++it->second;
     }
-    std::string text = std::to_string(clients.size()) +
-                       (clients.size() == 1 ? " client" : " clients");
+    std::string text =
+        std::to_string(clients.size()) + (clients.size() == 1 ? " client" : " clients");
     for (std::size_t i = 0; i < counts.size(); ++i)
         text += (i == 0 ? ": " : ", ") + std::to_string(counts[i].second) + " " + counts[i].first;
     return text;

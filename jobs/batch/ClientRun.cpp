@@ -124,7 +124,8 @@ class ClientRecord : public PeriodRecord {
             if (outcome.status != PeriodStatus::Downloaded &&
                 outcome.status != PeriodStatus::AlreadyThere &&
                 outcome.status != PeriodStatus::NotFiled &&
-                outcome.status != PeriodStatus::NotBegun && outcome.status != PeriodStatus::NoReturn)
+                outcome.status != PeriodStatus::NotBegun &&
+                outcome.status != PeriodStatus::NoReturn)
                 ++gaps_;
         }
         parts_.addRow(row);

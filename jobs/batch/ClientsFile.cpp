@@ -157,7 +157,7 @@ bool isFinancialYear(const std::string& year) {
 // The financial year's months, April first: a cell's months are run in
 // this order, and its quarters are cut from it.
 constexpr std::array<std::string_view, 12> financialYearOrder = {
-    "april",   "may",      "june",    "july",    "august",   "september",
+    "april",   "may",      "june",     "july",    "august",   "september",
     "october", "november", "december", "january", "february", "march"};
 
 void readMonths(const std::string& cell, ClientRow& client, std::vector<std::string>& problems) {

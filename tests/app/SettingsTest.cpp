@@ -134,7 +134,34 @@ const struct {
      [](const Settings& s) { return s.portalRequestTimeoutText; }},
     {settingKeys::chromeDriverFetch, [](const Settings& s) { return s.chromeDriverFetch; }},
     {settingKeys::chromeDriverDownloads, [](const Settings& s) { return s.chromeDriverDownloads; }},
+    {settingKeys::batchSessions, [](const Settings& s) { return s.batchSessionsText; }},
+    {settingKeys::batchStartSpacing, [](const Settings& s) { return s.batchStartSpacingText; }},
+    {settingKeys::batchCaptchaWait, [](const Settings& s) { return s.batchCaptchaWaitText; }},
 };
+
+TEST(Settings, BatchNumbersKeepToTheirRangesAndFallBackToTheirDefaults) {
+    const struct {
+        std::optional<std::string> value;
+        int sessions;
+        long long spacing;
+        long long wait;
+    } cases[] = {
+        {std::nullopt, 3, 5, 10}, {"1", 1, 1, 1},   {"8", 8, 8, 8},
+        {"9", 8, 9, 9},           {"0", 3, 0, 10},  {"-2", 3, 5, 10},
+        {"two", 3, 5, 10},        {" 4", 3, 5, 10}, {"99999999999999999999", 3, 5, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.value_or("(unset)"));
+        ScopedEnvironment environment;
+        environment.set("BATCH_SESSIONS", c.value);
+        environment.set("BATCH_START_SPACING", c.value);
+        environment.set("BATCH_CAPTCHA_WAIT", c.value);
+        const auto settings = Settings::fromEnvironment("/opt/corvath/bin");
+        EXPECT_EQ(settings.batchSessions(), c.sessions);
+        EXPECT_EQ(settings.batchStartSpacing().count(), c.spacing);
+        EXPECT_EQ(settings.batchCaptchaWait().count(), c.wait);
+    }
+}
 
 TEST(Settings, DriverFetchingIsOnUnlessSaidOffOrThereIsNoAddress) {
     const struct {

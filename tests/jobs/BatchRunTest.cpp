@@ -3,8 +3,8 @@
 // refused client and a month that never comes recorded and passed over, the
 // report written; then the same list again, which fetches only what is
 // missing.
-#include "jobs/WholeFiles.h"
 #include "jobs/batch/BatchRun.h"
+#include "jobs/WholeFiles.h"
 #include "tests/support/ChromeTestHome.h"
 #include "tests/support/LiveProcesses.h"
 #include "tests/support/LocalPortalProcess.h"
@@ -144,8 +144,7 @@ class BatchRunTest : public ::testing::Test {
         parts.stop = &stop;
         parts.apiLines = [](std::string_view) {};
         BatchRun batch(parseClientsText(clientsText), std::move(parts),
-                       ReportFiles(dataFolder() / "reports", std::chrono::system_clock::now()),
-                       {});
+                       ReportFiles(dataFolder() / "reports", std::chrono::system_clock::now()), {});
         const std::string summary = batch.run();
         asked_ = desk.asked();
         return summary;
@@ -231,25 +230,26 @@ const std::string kCastings = "Sahyadri,sahyadri_cast,Sahyadri@2023,gstr3b drc3,
 
 TEST_F(BatchRunTest, ThreeClientsEachInItsOwnFolderWithTheRefusalAndTheMissingMonthReported) {
     RecordingView view;
-    const std::string summary =
-        runList(kHeader + kCastings + "Kaveri,kaveri_spices,Kaveri#Portal-2024,gstr3b,2023-24,\r\n" +
-                    "Narmada,narmada_tex,Narmada@2023,gstr1,2023-24,May\r\n" +
-                    "Broken,someone,pw,gstr9,2023-24,\r\n",
-                view);
+    const std::string summary = runList(
+        kHeader + kCastings + "Kaveri,kaveri_spices,Kaveri#Portal-2024,gstr3b,2023-24,\r\n" +
+            "Narmada,narmada_tex,Narmada@2023,gstr1,2023-24,May\r\n" +
+            "Broken,someone,pw,gstr9,2023-24,\r\n",
+        view);
 
     EXPECT_EQ(summary, "4 clients: 1 not run, 1 complete, 1 credentials refused, 1 incomplete")
         << view.all();
-    EXPECT_EQ(asked_, (std::vector<std::string>{"Client 2 of 4: Sahyadri",
-                                                "Client 3 of 4: Kaveri",
+    EXPECT_EQ(asked_, (std::vector<std::string>{"Client 2 of 4: Sahyadri", "Client 3 of 4: Kaveri",
                                                 "Client 4 of 4: Narmada"}));
 
-    const auto april = clientFolder("Sahyadri") / "GSTR3B_PDF" / "GSTR3B_27AAECS4821K1Z3_042023.pdf";
+    const auto april =
+        clientFolder("Sahyadri") / "GSTR3B_PDF" / "GSTR3B_27AAECS4821K1Z3_042023.pdf";
     EXPECT_TRUE(jobs::isWholePdf(april));
     EXPECT_FALSE(fs::exists(clientFolder("Sahyadri") / "GSTR3B_PDF" /
                             "GSTR3B_27AAECS4821K1Z3_042023 (1).pdf"))
         << "the second copy of the double click stays";
     EXPECT_FALSE(fs::is_empty(clientFolder("Sahyadri") / "DRC03_PDF"));
-    EXPECT_FALSE(fs::exists(clientFolder("Kaveri") / "GSTR3B_PDF" / "GSTR3B_29AAKFK7310D1ZQ_042023.pdf"));
+    EXPECT_FALSE(
+        fs::exists(clientFolder("Kaveri") / "GSTR3B_PDF" / "GSTR3B_29AAKFK7310D1ZQ_042023.pdf"));
     EXPECT_FALSE(fs::exists(clientFolder("Narmada") / "GSTR3B_PDF"));
     EXPECT_FALSE(fs::exists(clientFolder("Broken")));
 

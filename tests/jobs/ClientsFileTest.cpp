@@ -301,7 +301,7 @@ TEST(ClientsFile, AMonthCellMayNameSeveralMonthsOrAQuarter) {
         ASSERT_EQ(list.clients.size(), 1U) << c.cell;
         EXPECT_EQ(monthsOf(list.clients[0]), c.months) << c.cell;
         EXPECT_EQ(list.clients[0].month.value_or(list.clients[0].months.size() > 1 ? "(several)"
-                                                                                 : "(year)"),
+                                                                                   : "(year)"),
                   c.single)
             << c.cell;
     }
