@@ -4,6 +4,7 @@
 #include "app/DriverFetchSetup.h"
 #include "app/HelveticaFont.h"
 #include "app/MainWindow.h"
+#include "app/PasswordPanel.h"
 #include "app/StatusLine.h"
 #include "app/Version.h"
 #include "app/WindowLayout.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <iostream>
 
 namespace corvath {
@@ -195,6 +197,31 @@ void BatchGUI::runList() {
     parts.stop = &stop_;
     parts.apiLines = [this](std::string_view line) { log_.print(std::string(line)); };
     parts.checkPicture = [](const jobs::PngBytes& png) { ImgFromUrl(png); };
+    const bool anyFromStore =
+        std::any_of(list.clients.begin(), list.clients.end(),
+                    [](const jobs::batch::ClientRow& client) { return client.password.empty(); });
+    const bool anyInFile =
+        std::any_of(list.clients.begin(), list.clients.end(),
+                    [](const jobs::batch::ClientRow& client) { return !client.password.empty(); });
+    if (anyFromStore) {
+        passwords_ = jobs::batch::PasswordKeeper::openPlatformStore();
+        if (!passwords_->storeReachable()) {
+            const std::string text = passwords_->whyNoStore() +
+                                     ". Empty password cells are asked for in this window, for "
+                                     "this sitting only.";
+            setStatus(text);
+            log_.debug(text);
+        }
+        parts.passwords = passwords_.get();
+    }
+    if (anyInFile) {
+        const std::string text =
+            "The clients file holds passwords in plain text. \"corvath --clients " +
+            os::printablePath(clientsFile_) +
+            " --store-passwords\" moves them into the system's credential store.";
+        setStatus(text);
+        log_.debug(text);
+    }
 
     std::optional<jobs::batch::ReportFiles> report;
     try {
@@ -291,8 +318,11 @@ void BatchGUI::showFrontCaptcha() {
         }
     }
     onWindow([this, question, picture] {
-        if (!question) {
+        if (!question || question->asksPassword)
             captchaPanel_.reset();
+        if (!question || !question->asksPassword)
+            passwordPanel_.reset();
+        if (!question) {
             shownQuestion_.reset();
             if (clientLabel_)
                 clientLabel_->clear();
@@ -302,6 +332,15 @@ void BatchGUI::showFrontCaptcha() {
             return;
         if (clientLabel_)
             clientLabel_->setText(QString::fromStdString(question->clientText));
+        if (question->asksPassword) {
+            passwordPanel_ = std::make_unique<PasswordPanel>(
+                captchaArea_, question->portalUser, question->canRemember,
+                [this] { answerPassword(); });
+            shownQuestion_ = question->id;
+            if (statusLabel_)
+                statusLabel_->setText("Please type the client's portal password...");
+            return;
+        }
         if (!captchaPanel_) {
             CaptchaPanel::Handlers handlers;
             handlers.keyReleased = [this](QKeyEvent*) {
@@ -328,6 +367,15 @@ void BatchGUI::answerCaptcha() {
     const std::string answer = captchaPanel_->captchaInput->text().toStdString();
     captchas_.answer(*shownQuestion_, answer);
     statusLabel_->setText("Checking the answer...");
+}
+
+void BatchGUI::answerPassword() {
+    if (!passwordPanel_ || !shownQuestion_)
+        return;
+    captchas_.answer(*shownQuestion_, passwordPanel_->password(), passwordPanel_->remember());
+    if (passwordPanel_->passwordInput)
+        passwordPanel_->passwordInput->clear();
+    statusLabel_->setText("Signing in...");
 }
 
 void BatchGUI::on_close() {

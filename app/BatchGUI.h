@@ -7,6 +7,7 @@
 #include "jobs/CancelToken.h"
 #include "jobs/batch/BatchView.h"
 #include "jobs/batch/CaptchaQueue.h"
+#include "jobs/batch/PasswordKeeper.h"
 
 #include <QEventLoop>
 
@@ -29,6 +30,7 @@ namespace corvath {
 
 class CaptchaPanel;
 class MainWindow;
+class PasswordPanel;
 
 // The program started with a list of clients: one window in which the
 // operator answers each client's captcha as it comes ("Client 3 of 12:
@@ -59,6 +61,7 @@ class BatchGUI {
     QWidget* rootWindow() const { return root_; }
     MainWindow* mainWindow() const { return window_; }
     CaptchaPanel* captchaPanelShown() const { return captchaPanel_.get(); }
+    PasswordPanel* passwordPanelShown() const { return passwordPanel_.get(); }
     jobs::batch::CaptchaQueue& captchas() { return captchas_; }
     Workers& workerPool() { return workers_; }
 
@@ -70,6 +73,7 @@ class BatchGUI {
     // Shows the queue's front question, or takes the panel away.
     void showFrontCaptcha();
     void answerCaptcha();
+    void answerPassword();
     void setStatus(const std::string& text);
     void setSessionLine(int slot, const std::string& text);
     void setClientsDone(int done, int total);
@@ -87,6 +91,7 @@ class BatchGUI {
     jobs::batch::CaptchaQueue captchas_{[this] { showFrontCaptcha(); }};
     Workers workers_{closing_, [this](const std::string&, std::exception_ptr) { failed_ = true; }};
     std::unique_ptr<WindowView> view_;
+    std::unique_ptr<jobs::batch::PasswordKeeper> passwords_;
 
     // Widgets: created, changed and destroyed on the GUI thread only.
     QWidget* root_ = nullptr;
@@ -99,6 +104,7 @@ class BatchGUI {
     QLabel* summaryLabel_ = nullptr;
     QPushButton* reportButton_ = nullptr;
     std::unique_ptr<CaptchaPanel> captchaPanel_;
+    std::unique_ptr<PasswordPanel> passwordPanel_;
     std::optional<std::uint64_t> shownQuestion_;
 
     QEventLoop mainLoop_;

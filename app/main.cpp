@@ -4,6 +4,8 @@
 #include "app/GUI.h"
 #include "app/InputError.h"
 #include "app/SettingsFile.h"
+#include "jobs/batch/PasswordMove.h"
+#include "os/CredentialStore.h"
 #include "os/ShutdownSignal.h"
 #include "os/Utf8Path.h"
 
@@ -68,6 +70,29 @@ int main(int argc, char** argv) {
             std::_Exit(130);
     });
     context.whenWindowReady = [&runningGui](GUI& gui) { runningGui = &gui; };
+
+    if (commandLine.clientsFile && commandLine.storePasswords) {
+        // Nothing is downloaded: the file's passwords go into the store and a
+        // copy without them is written beside it.
+        try {
+            const auto store = os::CredentialStore::open();
+            const auto moved = jobs::batch::movePasswordsToStore(*commandLine.clientsFile, *store);
+            std::string text = std::to_string(moved.stored) +
+                               " password(s) are now in the system's credential store. The "
+                               "clients file without them: " +
+                               os::printablePath(moved.copy) + ". Check it, use it, and delete " +
+                               os::printablePath(*commandLine.clientsFile) + ".";
+            for (const auto& problem : moved.problems)
+                text += "\nNot stored: " + problem;
+            std::cout << text << std::endl;
+            QMessageBox::information(nullptr, "Corvath", QString::fromStdString(text));
+            return moved.problems.empty() ? 0 : 1;
+        } catch (const std::exception& failure) {
+            std::cout << "Error: " << failure.what() << std::endl;
+            QMessageBox::critical(nullptr, "Error", QString::fromStdString(failure.what()));
+            return 1;
+        }
+    }
 
     if (commandLine.clientsFile) {
         // Never destroyed, as the one-client GUI below.

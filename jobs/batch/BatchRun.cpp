@@ -8,6 +8,10 @@ namespace corvath::jobs::batch {
 
 namespace {
 
+constexpr const char* kPlainPasswordNote =
+    "its password is in the clients file in plain text (--store-passwords moves it into the "
+    "system's credential store)";
+
 ReportRow notRunRow(const std::string& client, const std::string& reason) {
     ReportRow row;
     row.client = client;
@@ -110,7 +114,10 @@ void BatchRun::runSlot(int slot, std::size_t& next) {
                          ": " + client.label + ": " + result.outcome +
                          (result.reason.empty() ? "" : " (" + result.reason + ")"));
         parts_.view->sessionLine(slot, "");
-        clientEnded({client.label, result.gstin, result.outcome, result.reason});
+        std::string reason = result.reason;
+        if (!client.password.empty())
+            reason += std::string(reason.empty() ? "" : "; ") + kPlainPasswordNote;
+        clientEnded({client.label, result.gstin, result.outcome, reason});
     }
 }
 

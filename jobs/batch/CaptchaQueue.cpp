@@ -27,6 +27,33 @@ std::optional<std::string> CaptchaQueue::ask(const std::string& clientText, PngB
                                              const CancelToken& cancel,
                                              std::chrono::steady_clock::duration patience,
                                              Place place) {
+    CaptchaQuestion question;
+    question.clientText = clientText;
+    question.picture = std::move(picture);
+    const auto answered = wait(std::move(question), cancel, patience, place);
+    if (!answered)
+        return std::nullopt;
+    return answered->answer;
+}
+
+std::optional<PasswordAnswer>
+CaptchaQueue::askPassword(const std::string& clientText, const std::string& portalUser,
+                          bool canRemember, const CancelToken& cancel,
+                          std::chrono::steady_clock::duration patience) {
+    CaptchaQuestion question;
+    question.clientText = clientText;
+    question.asksPassword = true;
+    question.portalUser = portalUser;
+    question.canRemember = canRemember;
+    const auto answered = wait(std::move(question), cancel, patience, Place::Back);
+    if (!answered)
+        return std::nullopt;
+    return PasswordAnswer{*answered->answer, canRemember && answered->remember};
+}
+
+std::optional<CaptchaQueue::Waiting>
+CaptchaQueue::wait(CaptchaQuestion question, const CancelToken& cancel,
+                   std::chrono::steady_clock::duration patience, Place place) {
     std::uint64_t id = 0;
     std::optional<std::uint64_t> frontBefore;
     {
@@ -35,7 +62,8 @@ std::optional<std::string> CaptchaQueue::ask(const std::string& clientText, PngB
             throw Cancelled();
         frontBefore = frontId();
         id = nextId_++;
-        Waiting waiting{{id, clientText, std::move(picture)}, std::nullopt};
+        question.id = id;
+        Waiting waiting{std::move(question), std::nullopt};
         if (place == Place::Front)
             queue_.push_front(std::move(waiting));
         else
@@ -48,7 +76,7 @@ std::optional<std::string> CaptchaQueue::ask(const std::string& clientText, PngB
         changed_.notify_all();
     });
     const auto giveUpAt = std::chrono::steady_clock::now() + patience;
-    std::optional<std::string> answer;
+    std::optional<Waiting> answered;
     bool cancelled = false;
     {
         std::unique_lock lock(mutex_);
@@ -61,14 +89,15 @@ std::optional<std::string> CaptchaQueue::ask(const std::string& clientText, PngB
         });
         frontBefore = frontId();
         const auto entry = mine();
-        answer = entry->answer;
+        if (entry->answer)
+            answered = std::move(*entry);
         cancelled = shut_ || cancel.cancelled();
         queue_.erase(entry);
     }
     notifyIfFrontChanged(frontBefore);
-    if (cancelled && !answer)
+    if (cancelled && !answered)
         throw Cancelled();
-    return answer;
+    return answered;
 }
 
 std::optional<CaptchaQuestion> CaptchaQueue::front() const {
@@ -83,11 +112,12 @@ std::size_t CaptchaQueue::waiting() const {
     return queue_.size();
 }
 
-void CaptchaQueue::answer(std::uint64_t id, const std::string& text) {
+void CaptchaQueue::answer(std::uint64_t id, const std::string& text, bool remember) {
     std::lock_guard lock(mutex_);
     for (auto& waiting : queue_) {
         if (waiting.question.id == id && !waiting.answer) {
             waiting.answer = text;
+            waiting.remember = remember;
             changed_.notify_all();
             return;
         }

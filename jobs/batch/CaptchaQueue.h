@@ -20,6 +20,17 @@ struct CaptchaQuestion {
     // "Client 3 of 12: Sharma Traders".
     std::string clientText;
     PngBytes picture;
+    // A question for the client's portal password instead of a captcha:
+    // no picture, a masked entry, and whether it may be remembered.
+    bool asksPassword = false;
+    std::string portalUser;
+    bool canRemember = false;
+};
+
+// The operator's answer to a password question.
+struct PasswordAnswer {
+    std::string password;
+    bool remember = false;
 };
 
 // The captchas of the clients being signed in, shown to the operator one at
@@ -44,12 +55,19 @@ class CaptchaQueue {
                                    std::chrono::steady_clock::duration patience,
                                    Place place = Place::Back);
 
+    // Asks for the portal password of `portalUser` the same way, in the same
+    // queue; `canRemember` offers the "Remember this password" tick.
+    std::optional<PasswordAnswer> askPassword(const std::string& clientText,
+                                              const std::string& portalUser, bool canRemember,
+                                              const CancelToken& cancel,
+                                              std::chrono::steady_clock::duration patience);
+
     std::optional<CaptchaQuestion> front() const;
     std::size_t waiting() const;
 
     // The operator's answer to question `id`; an answer to a question that
     // is no longer waiting (its client gave up) is dropped.
-    void answer(std::uint64_t id, const std::string& text);
+    void answer(std::uint64_t id, const std::string& text, bool remember = false);
 
     // Every waiting ask ends with Cancelled; later ones too.
     void shut();
@@ -58,7 +76,10 @@ class CaptchaQueue {
     struct Waiting {
         CaptchaQuestion question;
         std::optional<std::string> answer;
+        bool remember = false;
     };
+    std::optional<Waiting> wait(CaptchaQuestion question, const CancelToken& cancel,
+                                std::chrono::steady_clock::duration patience, Place place);
     void notifyIfFrontChanged(std::optional<std::uint64_t> frontBefore);
     std::optional<std::uint64_t> frontId() const;
 

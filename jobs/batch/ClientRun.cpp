@@ -204,7 +204,10 @@ class ClientRoad {
     ClientResult run();
 
   private:
-    ClientResult signInAndRun(ClientSession& session);
+    enum class PasswordSource { File, Store, Asked };
+
+    ClientResult runWith(const std::string& password);
+    ClientResult signInAndRun(ClientSession& session, const std::string& password);
     std::optional<ClientResult> signIn(ClientSession& session);
     // One job; false when the client cannot go on to its next job.
     bool runJob(ClientSession& session, const std::string& job, ClientResult& result);
@@ -219,9 +222,55 @@ class ClientRoad {
     const ClientRunParts& parts_;
     ClientStatus status_;
     ClientRecord record_;
+    PasswordSource passwordSource_ = PasswordSource::File;
+    bool rememberAsked_ = false;
+    bool storedPasswordRefused_ = false;
 };
 
 ClientResult ClientRoad::run() {
+    try {
+        if (!client_.password.empty())
+            return runWith(client_.password);
+        // An empty cell: the store's password, else the operator's.
+        std::string problem;
+        if (parts_.passwords) {
+            if (auto stored = parts_.passwords->stored(client_.username, problem)) {
+                passwordSource_ = PasswordSource::Store;
+                ClientResult result = runWith(*stored);
+                if (!storedPasswordRefused_)
+                    return result;
+                // The store's password is out of date: it goes, and the
+                // operator is asked for the one the portal takes now.
+                std::string forgetProblem;
+                if (!parts_.passwords->forget(client_.username, forgetProblem))
+                    status_.debug(forgetProblem);
+                status_.debug("the stored password was refused and taken out of the store");
+                record_.jobRow("", PeriodStatus::RefusedByPortal, "",
+                               "the stored password was refused and taken out of the store");
+                storedPasswordRefused_ = false;
+            } else if (!problem.empty()) {
+                status_.debug(problem);
+            }
+        }
+        const bool canRemember = parts_.passwords && parts_.passwords->storeReachable();
+        status_.processing("waiting for the password to be typed");
+        const auto asked =
+            parts_.captchas->askPassword(placeText(client_, place_), client_.username, canRemember,
+                                         *parts_.stop, parts_.captchaPatience);
+        if (!asked || asked->password.empty()) {
+            record_.everyJob(PeriodStatus::NotRun, "not run: password not given");
+            return ended("not run", "password not given");
+        }
+        passwordSource_ = PasswordSource::Asked;
+        rememberAsked_ = asked->remember;
+        return runWith(asked->password);
+    } catch (const Cancelled&) {
+        record_.everyJob(PeriodStatus::NotRun, "stopped: the window was closed");
+        return ended("stopped", "the window was closed");
+    }
+}
+
+ClientResult ClientRoad::runWith(const std::string& password) {
     const auto clientFolder = parts_.clientsFolder / os::pathFromUtf8(client_.label);
     SessionParts sessionParts;
     sessionParts.startBrowser = parts_.startBrowser;
@@ -236,19 +285,27 @@ ClientResult ClientRoad::run() {
     sessionParts.bounds = parts_.bounds;
     sessionParts.startsJobAfterSignIn = false;
 
-    ClientLogin login{client_.username, client_.password, firstRequest(client_)};
+    ClientLogin login{client_.username, password, firstRequest(client_)};
     ClientSession session(std::move(login), std::move(sessionParts));
     // The window's close ends this client's browser and waits at once.
     const auto closeWithWindow = parts_.stop->whenCancelled([&session] { session.close(); });
-    ClientResult result = signInAndRun(session);
+    ClientResult result = signInAndRun(session, password);
     session.close();
     return result;
 }
 
-ClientResult ClientRoad::signInAndRun(ClientSession& session) {
+ClientResult ClientRoad::signInAndRun(ClientSession& session, const std::string& password) {
     try {
         if (auto refused = signIn(session))
             return *refused;
+        if (passwordSource_ == PasswordSource::Asked && rememberAsked_) {
+            // Only a password the portal has just taken goes into the store.
+            std::string problem;
+            if (parts_.passwords && parts_.passwords->remember(client_.username, password, problem))
+                status_.debug("the password is kept in the system's credential store");
+            else
+                status_.debug(problem);
+        }
         ClientResult result = ended("complete", "");
         for (std::size_t i = 0; i < client_.jobs.size(); ++i) {
             if (runJob(session, client_.jobs[i], result))
@@ -313,6 +370,10 @@ std::optional<ClientResult> ClientRoad::signIn(ClientSession& session) {
                 place_in_queue = CaptchaQueue::Place::Front;
                 continue;
             case SignInOutcome::CredentialsRejected:
+                if (passwordSource_ == PasswordSource::Store) {
+                    storedPasswordRefused_ = true;
+                    return ended("credentials refused", status_.errorText());
+                }
                 return notSignedIn("credentials refused", status_.errorText());
             case SignInOutcome::PasswordExpired:
                 return notSignedIn("password expired", status_.errorText());

@@ -8,6 +8,7 @@
 #include "jobs/batch/BatchView.h"
 #include "jobs/batch/CaptchaQueue.h"
 #include "jobs/batch/ClientsFile.h"
+#include "jobs/batch/PasswordKeeper.h"
 #include "portal/PortalHosts.h"
 
 #include <chrono>
@@ -37,6 +38,9 @@ struct ClientRunParts {
     // Throws when the screenshot is no picture the window can show; the
     // sign-in then takes another.
     std::function<void(const PngBytes&)> checkPicture;
+    // For the rows whose password cell is empty; null asks for every such
+    // password in the panel.
+    PasswordKeeper* passwords = nullptr;
     // Each report row as it is decided.
     std::function<void(const ReportRow&)> addRow;
 };

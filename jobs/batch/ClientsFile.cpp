@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <system_error>
 
 namespace corvath::jobs::batch {
@@ -313,6 +314,57 @@ ClientsList parseClientsText(const std::string& bytes) {
         if (!isBlankRecord(*record))
             checker.check(*record, list);
     return list;
+}
+
+namespace {
+
+std::string csvField(const std::string& field, char separator) {
+    const bool quote = field.find_first_of(std::string("\"\r\n") + separator) != std::string::npos ||
+                       (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+    if (!quote)
+        return field;
+    std::string out = "\"";
+    for (const char c : field) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+std::string clientsTextWithoutPasswords(const std::string& bytes, const std::set<int>& rows) {
+    const std::string text = textFileAsUtf8(bytes);
+    std::string_view body = text;
+    const SeparatorLine sepLine = separatorLine(body);
+    const std::string sepText(body.substr(0, sepLine.next));
+    body.remove_prefix(sepLine.next);
+    const char separator = sepLine.separator != 0 ? sepLine.separator : separatorOfHeader(body);
+    const std::vector<CsvRecord> records = splitCsvRecords(body, separator, 1);
+    const auto header = std::find_if(records.begin(), records.end(), [](const CsvRecord& record) {
+        return !isBlankRecord(record);
+    });
+    std::optional<std::size_t> passwordColumn;
+    if (header != records.end())
+        for (std::size_t i = 0; i < header->fields.size(); ++i)
+            if (lowered(trimmed(header->fields[i])) == "password")
+                passwordColumn = i;
+
+    // UTF-8 with its mark and CR LF: what a spreadsheet opens as it was.
+    std::string out = "\xEF\xBB\xBF";
+    if (!sepText.empty())
+        out += trimmed(sepText) + "\r\n";
+    for (const auto& record : records) {
+        for (std::size_t i = 0; i < record.fields.size(); ++i) {
+            if (i > 0)
+                out += separator;
+            const bool emptied = passwordColumn && i == *passwordColumn && rows.count(record.row);
+            out += emptied ? std::string() : csvField(record.fields[i], separator);
+        }
+        out += "\r\n";
+    }
+    return out;
 }
 
 ClientsList readClientsFile(const std::filesystem::path& file) {

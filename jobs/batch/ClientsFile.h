@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,5 +62,9 @@ ClientsList readClientsFile(const std::filesystem::path& file);
 
 // The same from text already read, for the tests.
 ClientsList parseClientsText(const std::string& bytes);
+
+// The clients file's text again, UTF-8 with CR LF, with the password cell of
+// each of the given rows emptied and everything else as it was.
+std::string clientsTextWithoutPasswords(const std::string& bytes, const std::set<int>& rows);
 
 } // namespace corvath::jobs::batch
