@@ -200,9 +200,6 @@ void BatchGUI::runList() {
     const bool anyFromStore =
         std::any_of(list.clients.begin(), list.clients.end(),
                     [](const jobs::batch::ClientRow& client) { return client.password.empty(); });
-    const bool anyInFile =
-        std::any_of(list.clients.begin(), list.clients.end(),
-                    [](const jobs::batch::ClientRow& client) { return !client.password.empty(); });
     if (anyFromStore) {
         passwords_ = jobs::batch::PasswordKeeper::openPlatformStore();
         if (!passwords_->storeReachable()) {
@@ -213,14 +210,6 @@ void BatchGUI::runList() {
             log_.debug(text);
         }
         parts.passwords = passwords_.get();
-    }
-    if (anyInFile) {
-        const std::string text =
-            "The clients file holds passwords in plain text. \"corvath --clients " +
-            os::printablePath(clientsFile_) +
-            " --store-passwords\" moves them into the system's credential store.";
-        setStatus(text);
-        log_.debug(text);
     }
 
     std::optional<jobs::batch::ReportFiles> report;
@@ -333,9 +322,9 @@ void BatchGUI::showFrontCaptcha() {
         if (clientLabel_)
             clientLabel_->setText(QString::fromStdString(question->clientText));
         if (question->asksPassword) {
-            passwordPanel_ = std::make_unique<PasswordPanel>(
-                captchaArea_, question->portalUser, question->canRemember,
-                [this] { answerPassword(); });
+            passwordPanel_ = std::make_unique<PasswordPanel>(captchaArea_, question->portalUser,
+                                                             question->canRemember,
+                                                             [this] { answerPassword(); });
             shownQuestion_ = question->id;
             if (statusLabel_)
                 statusLabel_->setText("Please type the client's portal password...");

@@ -13,8 +13,8 @@ PasswordPanel::PasswordPanel(QWidget* area, const std::string& portalUser, bool 
                              std::function<void()> answerGiven)
     : QObject(area) {
     const int width = area->width();
-    prompt = new QLabel(
-        QString::fromStdString("Password for portal user " + portalUser + ":"), area);
+    prompt =
+        new QLabel(QString::fromStdString("Password for portal user " + portalUser + ":"), area);
     prompt->setObjectName("passwordPrompt");
     prompt->setFont(helveticaFont(11));
     prompt->setAlignment(Qt::AlignCenter);

@@ -51,8 +51,8 @@ inline constexpr SettingKey chromeDriverDownloads{
     "CHROME_DRIVER_DOWNLOADS", "base address of the Chrome for Testing JSON endpoints",
     "https://googlechromelabs.github.io/chrome-for-testing", ""};
 inline constexpr SettingKey batchSessions{
-    "BATCH_SESSIONS", "clients of a list (`--clients`) signed in and downloading side by side, 1 to 8",
-    "3", ""};
+    "BATCH_SESSIONS",
+    "clients of a list (`--clients`) signed in and downloading side by side, 1 to 8", "3", ""};
 inline constexpr SettingKey batchStartSpacing{
     "BATCH_START_SPACING", "seconds between two session starts of a list", "5", ""};
 inline constexpr SettingKey batchCaptchaWait{

@@ -58,6 +58,14 @@ std::string BatchRun::run() {
         clientEnded({rejected.label, "", "not run", reason});
     }
     parts_.view->clientsDone(done_, total_);
+    if (std::any_of(list_.clients.begin(), list_.clients.end(),
+                    [](const ClientRow& client) { return !client.password.empty(); })) {
+        const std::string text =
+            "The clients file holds passwords in plain text: --store-passwords moves them into "
+            "the system's credential store.";
+        parts_.view->status(text);
+        parts_.view->log(text);
+    }
 
     std::size_t next = 0;
     const int sessions =

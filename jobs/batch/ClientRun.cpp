@@ -121,7 +121,9 @@ class ClientRecord : public PeriodRecord {
         row.reason = outcome.reason;
         {
             std::lock_guard lock(mutex_);
-            if (outcome.status != PeriodStatus::Downloaded &&
+            // A row about the client's sign-in rather than a job's period
+            // (a stored password refused and then replaced) leaves no gap.
+            if (!outcome.job.empty() && outcome.status != PeriodStatus::Downloaded &&
                 outcome.status != PeriodStatus::AlreadyThere &&
                 outcome.status != PeriodStatus::NotFiled &&
                 outcome.status != PeriodStatus::NotBegun &&

@@ -319,8 +319,9 @@ ClientsList parseClientsText(const std::string& bytes) {
 namespace {
 
 std::string csvField(const std::string& field, char separator) {
-    const bool quote = field.find_first_of(std::string("\"\r\n") + separator) != std::string::npos ||
-                       (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+    const bool quote =
+        field.find_first_of(std::string("\"\r\n") + separator) != std::string::npos ||
+        (!field.empty() && (field.front() == ' ' || field.back() == ' '));
     if (!quote)
         return field;
     std::string out = "\"";

@@ -7,8 +7,8 @@ std::unique_ptr<PasswordKeeper> PasswordKeeper::openPlatformStore() {
         return std::make_unique<PasswordKeeper>(os::CredentialStore::open(), std::string());
     } catch (const os::StoreError& failure) {
         return std::make_unique<PasswordKeeper>(
-            nullptr, std::string("The system's credential store cannot be reached: ") +
-                         failure.what());
+            nullptr,
+            std::string("The system's credential store cannot be reached: ") + failure.what());
     }
 }
 

@@ -31,8 +31,7 @@ class PasswordKeeper {
     std::optional<std::string> stored(const std::string& portalUser, std::string& problem);
     // After the portal accepted it. False, with the words, when the store
     // refused it.
-    bool remember(const std::string& portalUser, const std::string& password,
-                  std::string& problem);
+    bool remember(const std::string& portalUser, const std::string& password, std::string& problem);
     // After the portal refused it.
     bool forget(const std::string& portalUser, std::string& problem);
 
