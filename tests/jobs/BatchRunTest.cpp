@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -125,9 +126,10 @@ class BatchRunTest : public ::testing::Test {
         return dataFolder() / "clients" / label;
     }
 
-    std::string runList(const std::string& clientsText, RecordingView& view) {
+    std::string runList(const std::string& clientsText, RecordingView& view,
+                        BatchSettings settings = {}) {
         Operator desk;
-        jobs::CancelToken stop;
+        jobs::CancelToken& stop = stop_;
         ClientRunParts parts;
         parts.startBrowser = [](const browser::LaunchOptions& options,
                                 browser::LaunchGuard& guard) {
@@ -144,7 +146,8 @@ class BatchRunTest : public ::testing::Test {
         parts.stop = &stop;
         parts.apiLines = [](std::string_view) {};
         BatchRun batch(parseClientsText(clientsText), std::move(parts),
-                       ReportFiles(dataFolder() / "reports", std::chrono::system_clock::now()), {});
+                       ReportFiles(dataFolder() / "reports", std::chrono::system_clock::now()),
+                       settings);
         const std::string summary = batch.run();
         asked_ = desk.asked();
         return summary;
@@ -223,6 +226,7 @@ class BatchRunTest : public ::testing::Test {
     LocalPortalProcess portal_;
     ChromeTestHome home_;
     std::vector<std::string> asked_;
+    jobs::CancelToken stop_;
 };
 
 const std::string kHeader = "client,username,password,jobs,year,month\r\n";
@@ -298,6 +302,93 @@ TEST_F(BatchRunTest, TheSameListAgainFetchesOnlyWhatIsMissingAndKeepsACutCopyAsi
     aside += ".incomplete";
     ASSERT_TRUE(fs::exists(aside));
     EXPECT_EQ(fs::file_size(aside), wholeSize / 2);
+}
+
+BatchSettings sideBySide() {
+    BatchSettings settings;
+    settings.sessions = 3;
+    settings.startSpacing = std::chrono::seconds(1);
+    return settings;
+}
+
+TEST_F(BatchRunTest, ThreeClientsAtOnceEachGetTheirOwnFilesAndTheRefusalEndsOnlyItsClient) {
+    // Narmada's documents come slowly, so its session is still at work while
+    // the others finish.
+    auto scenario = batchScenario();
+    for (auto& taxpayer : scenario["taxpayers"]) {
+        if (taxpayer["credentials"]["username"] != "narmada_tex")
+            continue;
+        taxpayer["drc03"] = scenario["drc03"];
+        for (auto& drcCase : taxpayer["drc03"]["cases"])
+            for (auto& document : drcCase["documents"]) {
+                document["size"] = 400000;
+                document["pace_piece"] = 20000;
+                document["pace_bytes_per_s"] = 200000;
+            }
+    }
+    portal_.setScenario(scenario);
+
+    RecordingView view;
+    const std::string summary = runList(
+        kHeader + kCastings + "Kaveri,kaveri_spices,Kaveri#Portal-2024,gstr3b,2023-24,\r\n" +
+            "Narmada,narmada_tex,Narmada@2023,drc3,2023-24,\r\n",
+        view, sideBySide());
+
+    EXPECT_NE(summary.find("3 clients: "), std::string::npos) << view.all();
+    EXPECT_NE(summary.find("2 complete"), std::string::npos) << view.all();
+    EXPECT_NE(summary.find("1 credentials refused"), std::string::npos) << view.all();
+    auto asked = asked_;
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"Client 1 of 3: Sahyadri", "Client 2 of 3: Kaveri",
+                                               "Client 3 of 3: Narmada"}))
+        << "each client's captcha asked once, one at a time";
+    EXPECT_TRUE(jobs::isWholePdf(clientFolder("Sahyadri") / "GSTR3B_PDF" /
+                                 "GSTR3B_27AAECS4821K1Z3_042023.pdf"));
+    EXPECT_FALSE(fs::is_empty(clientFolder("Narmada") / "DRC03_PDF"));
+    EXPECT_FALSE(fs::exists(clientFolder("Narmada") / "GSTR3B_PDF"));
+    EXPECT_FALSE(fs::exists(clientFolder("Kaveri") / "DRC03_PDF"));
+    // No file of one client in another's folder: each DRC-03 document is the
+    // one its own taxpayer's session fetched.
+    const auto rows = reportRows(view.report());
+    for (const auto& row : rows)
+        EXPECT_EQ(row.find("|failed|"), std::string::npos) << joined(rows);
+    EXPECT_TRUE(processesLeftBehind(home_.homeEntry()).empty());
+}
+
+TEST_F(BatchRunTest, ACloseWhileThreeSessionsRunEndsThemAllAndKeepsTheReport) {
+    RecordingView view;
+    std::string summary;
+    std::thread list([&] {
+        summary = runList(kHeader + "Sahyadri,sahyadri_cast,Sahyadri@2023,gstr3b,2023-24,\r\n" +
+                              "Narmada,narmada_tex,Narmada@2023,gstr1,2023-24,\r\n" +
+                              "Castings2,sahyadri_cast,Sahyadri@2023,gstr3b,2023-24,\r\n",
+                          view, sideBySide());
+    });
+    // All three signed in and at work.
+    const bool allAtWork =
+        pollUntil(std::chrono::seconds(120), std::chrono::milliseconds(200), [&] {
+            std::size_t signedIn = 0;
+            const std::string text = view.all();
+            for (std::size_t at = 0;
+                 (at = text.find("Logged in Successfully", at)) != std::string::npos; ++at)
+                ++signedIn;
+            return signedIn >= 3;
+        });
+    EXPECT_TRUE(allAtWork) << view.all();
+    const auto closedAt = std::chrono::steady_clock::now();
+    stop_.cancel();
+    list.join();
+    // A generous bound for a loaded machine; the close itself is a matter
+    // of quitting three browsers.
+    EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(30));
+    EXPECT_EQ(summary, "3 clients: 3 stopped") << view.all();
+    EXPECT_TRUE(processesLeftBehind(home_.homeEntry()).empty());
+    const auto rows = reportRows(view.report());
+    EXPECT_TRUE(hasRow(rows, "Sahyadri|gstr3b||not run|stopped")) << joined(rows);
+    for (const auto& entry : fs::recursive_directory_iterator(dataFolder()))
+        EXPECT_EQ(entry.path().extension(),
+                  entry.path().extension() == ".crdownload" ? ".never" : entry.path().extension())
+            << "a download left half-written: " << entry.path();
 }
 
 } // namespace
