@@ -183,10 +183,7 @@ void BatchGUI::runList() {
         return context_.startBrowser(context_.settings.chromeDriverPath, chromeVersion_, options,
                                      guard);
     };
-    parts.launch.headless = context_.settings.headless();
-    parts.launch.extraArgs = context_.settings.chromeExtraArgs;
-    parts.launch.chromeBinary = context_.settings.chromeBinary;
-    parts.launch.driverFetch = driverFetchSettings(context_.settings, context_.locations);
+    parts.launch = launchOptionsFrom(context_.settings, context_.locations);
     parts.launch.driverFetch.progress = [this](const browser::DriverFetchProgress& fetch) {
         setStatus(driverFetchStatus(fetch));
     };

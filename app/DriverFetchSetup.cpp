@@ -12,4 +12,13 @@ browser::DriverFetchSettings driverFetchSettings(const Settings& settings,
     return fetch;
 }
 
+browser::LaunchOptions launchOptionsFrom(const Settings& settings, const FileLocations& locations) {
+    browser::LaunchOptions options;
+    options.headless = settings.headless();
+    options.extraArgs = settings.chromeExtraArgs;
+    options.chromeBinary = settings.chromeBinary;
+    options.driverFetch = driverFetchSettings(settings, locations);
+    return options;
+}
+
 } // namespace corvath

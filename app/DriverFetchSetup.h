@@ -2,6 +2,7 @@
 
 #include "app/FileLocations.h"
 #include "app/Settings.h"
+#include "browser/BrowserLaunch.h"
 #include "browser/DriverFetch.h"
 
 namespace corvath {
@@ -11,5 +12,10 @@ namespace corvath {
 // PORTAL_CA_FILE's roots. No progress callback: that is the window's.
 browser::DriverFetchSettings driverFetchSettings(const Settings& settings,
                                                  const FileLocations& locations);
+
+// The browser launch as the settings have it: headless or not, Chrome's
+// further arguments and executable, and the driver cache and fetch. No
+// download folder and no progress callback: those are the caller's.
+browser::LaunchOptions launchOptionsFrom(const Settings& settings, const FileLocations& locations);
 
 } // namespace corvath

@@ -293,10 +293,7 @@ void GUI::launchBrowser() {
         return context_.startBrowser(context_.settings.chromeDriverPath, chrome_version, options,
                                      guard);
     };
-    parts.launch.headless = context_.settings.headless();
-    parts.launch.extraArgs = context_.settings.chromeExtraArgs;
-    parts.launch.chromeBinary = context_.settings.chromeBinary;
-    parts.launch.driverFetch = driverFetchSettings(context_.settings, context_.locations);
+    parts.launch = launchOptionsFrom(context_.settings, context_.locations);
     parts.launch.driverFetch.progress = [this](const browser::DriverFetchProgress& fetch) {
         showDriverFetch(fetch);
     };

@@ -1,5 +1,7 @@
 #include "jobs/batch/ClientRun.h"
 
+#include "jobs/batch/ReportRecord.h"
+
 #include "browser/BrowserError.h"
 #include "jobs/RunStopped.h"
 #include "os/Utf8Path.h"
@@ -107,18 +109,7 @@ class ClientRecord : public PeriodRecord {
     const std::string& gstin() const { return gstin_; }
 
     void add(const PeriodOutcome& outcome) override {
-        ReportRow row;
-        row.client = client_.label;
-        row.gstin = outcome.gstin.empty() ? gstin_ : outcome.gstin;
-        row.job = outcome.job;
-        row.year = client_.financialYear;
-        row.period = outcome.period;
-        row.status = outcome.status;
-        if (!outcome.file.empty())
-            row.file = os::printablePath(outcome.file.filename());
-        row.size = outcome.size;
-        row.time = std::chrono::system_clock::now();
-        row.reason = outcome.reason;
+        const ReportRow row = reportRowOf(outcome, client_.label, gstin_, client_.financialYear);
         {
             std::lock_guard lock(mutex_);
             // A row about the client's sign-in rather than a job's period

@@ -11,12 +11,13 @@ ReportRecord::ReportRecord(ReportFiles files, std::string client, std::string ye
     : files_(std::move(files)), client_(std::move(client)), year_(std::move(year)),
       say_(std::move(say)) {}
 
-void ReportRecord::add(const PeriodOutcome& outcome) {
+ReportRow reportRowOf(const PeriodOutcome& outcome, const std::string& client,
+                      const std::string& gstin, const std::string& year) {
     ReportRow row;
-    row.client = client_;
-    row.gstin = outcome.gstin;
+    row.client = client;
+    row.gstin = outcome.gstin.empty() ? gstin : outcome.gstin;
     row.job = outcome.job;
-    row.year = year_;
+    row.year = year;
     row.period = outcome.period;
     row.status = outcome.status;
     if (!outcome.file.empty())
@@ -24,6 +25,11 @@ void ReportRecord::add(const PeriodOutcome& outcome) {
     row.size = outcome.size;
     row.time = std::chrono::system_clock::now();
     row.reason = outcome.reason;
+    return row;
+}
+
+void ReportRecord::add(const PeriodOutcome& outcome) {
+    const ReportRow row = reportRowOf(outcome, client_, "", year_);
 
     std::lock_guard lock(mutex_);
     if (!row.gstin.empty())

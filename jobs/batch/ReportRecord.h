@@ -10,6 +10,10 @@
 
 namespace corvath::jobs::batch {
 
+// A period's outcome as a row of the client's report; the time is now.
+ReportRow reportRowOf(const PeriodOutcome& outcome, const std::string& client,
+                      const std::string& gstin, const std::string& year);
+
 // The report of the one-client program: every period its run decides goes
 // into the report files at once, so a close or a crash keeps what was done.
 class ReportRecord : public PeriodRecord {
