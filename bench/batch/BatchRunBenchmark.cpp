@@ -61,8 +61,7 @@ int main(int argc, char** argv) {
             std::cerr << "run " << run << " of " << repeat << ": " << kClients
                       << " clients x Q1 gstr3b, 1 session ...\n";
             results.push_back(runSitting(scenario, quarterClientsText(kClients), settings));
-            std::cerr << "  " << results.back().summary << ", "
-                      << results.back().seconds << " s\n";
+            std::cerr << "  " << results.back().summary << ", " << results.back().seconds << " s\n";
         }
     } catch (const std::exception& failure) {
         std::cerr << "benchmark failed: " << failure.what() << "\n";
@@ -80,9 +79,8 @@ int main(int argc, char** argv) {
                     "| %4d | %s |\n",
                     i + 1, result.seconds, pauses.totalSeconds(),
                     result.seconds / pauses.totalSeconds(), result.usage.peakPssMiB,
-                    result.usage.peakRssMiB, result.usage.processesAtPeak,
-                    result.usage.cpuSeconds, 100 * result.usage.machineBusy, result.pdfs,
-                    result.summary.c_str());
+                    result.usage.peakRssMiB, result.usage.processesAtPeak, result.usage.cpuSeconds,
+                    100 * result.usage.machineBusy, result.pdfs, result.summary.c_str());
         sound = sound && result.pdfs == kClients * static_cast<int>(kQuarter.size());
     }
     std::printf("\nPSS and RSS: this process, its ChromeDrivers and browsers, summed, sampled "

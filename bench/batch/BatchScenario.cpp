@@ -24,13 +24,12 @@ std::string gstin(int number) {
 }
 
 nlohmann::json filedQuarter() {
-    const nlohmann::json filedMonth = {
-        {"users",
-         {{{"returns",
-            {{{"return_ty", "GSTR1"}, {"status", "FIL"}},
-             {{"return_ty", "GSTR2A"}, {"status", "GEN"}},
-             {{"return_ty", "GSTR2B"}, {"status", "GEN"}},
-             {{"return_ty", "GSTR3B"}, {"status", "FIL"}}}}}}}};
+    const nlohmann::json filedMonth = {{"users",
+                                        {{{"returns",
+                                           {{{"return_ty", "GSTR1"}, {"status", "FIL"}},
+                                            {{"return_ty", "GSTR2A"}, {"status", "GEN"}},
+                                            {{"return_ty", "GSTR2B"}, {"status", "GEN"}},
+                                            {{"return_ty", "GSTR3B"}, {"status", "FIL"}}}}}}}};
     return {{"042023", filedMonth}, {"052023", filedMonth}, {"062023", filedMonth}};
 }
 
@@ -42,19 +41,18 @@ std::string benchUsername(int number) {
 
 nlohmann::json batchScenario(int clients) {
     nlohmann::json scenario = corvath::testing::LocalPortalProcess::defaultScenario();
-    scenario["signin"]["captchas"] =
-        std::vector<std::string>(kScriptedAnswers, kScriptedCaptcha);
+    scenario["signin"]["captchas"] = std::vector<std::string>(kScriptedAnswers, kScriptedCaptcha);
     nlohmann::json taxpayers = nlohmann::json::array();
     for (int number = 1; number <= clients; ++number) {
         nlohmann::json profile = scenario.value("profile", nlohmann::json::object());
         profile["lgnm"] = "BENCH CLIENT " + twoDigits(number) + " PRIVATE LIMITED";
         profile["tradeNam"] = "Bench Client " + twoDigits(number);
-        taxpayers.push_back({{"credentials",
-                              {{"username", benchUsername(number)}, {"password", password(number)}}},
-                             {"gstin", gstin(number)},
-                             {"profile", profile},
-                             {"returns", filedQuarter()},
-                             {"drc03", {{"cases", nlohmann::json::array()}}}});
+        taxpayers.push_back(
+            {{"credentials", {{"username", benchUsername(number)}, {"password", password(number)}}},
+             {"gstin", gstin(number)},
+             {"profile", profile},
+             {"returns", filedQuarter()},
+             {"drc03", {{"cases", nlohmann::json::array()}}}});
     }
     scenario["taxpayers"] = taxpayers;
     return scenario;

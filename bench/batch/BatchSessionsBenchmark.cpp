@@ -57,10 +57,18 @@ std::vector<double> pick(const std::vector<Row>& rows, int sessions, int spacing
     return values;
 }
 
-double seconds(const SittingResult& result) { return result.seconds; }
-double pss(const SittingResult& result) { return result.usage.peakPssMiB; }
-double cpu(const SittingResult& result) { return result.usage.cpuSeconds; }
-double busy(const SittingResult& result) { return result.usage.machineBusy; }
+double seconds(const SittingResult& result) {
+    return result.seconds;
+}
+double pss(const SittingResult& result) {
+    return result.usage.peakPssMiB;
+}
+double cpu(const SittingResult& result) {
+    return result.usage.cpuSeconds;
+}
+double busy(const SittingResult& result) {
+    return result.usage.machineBusy;
+}
 
 void printRaw(const std::vector<Row>& rows) {
     std::printf("Every sitting:\n\n");
@@ -74,8 +82,8 @@ void printRaw(const std::vector<Row>& rows) {
                     "| %4d | %s |\n",
                     row.sessions, row.sessions == 1 ? "-" : std::to_string(row.spacing).c_str(),
                     r.seconds, r.usage.peakPssMiB, r.usage.peakRssMiB, r.usage.processesAtPeak,
-                    r.usage.cpuSeconds, r.usage.cpuSeconds / r.seconds,
-                    100 * r.usage.machineBusy, r.pdfs, r.summary.c_str());
+                    r.usage.cpuSeconds, r.usage.cpuSeconds / r.seconds, 100 * r.usage.machineBusy,
+                    r.pdfs, r.summary.c_str());
     }
     std::printf("\n");
 }
@@ -104,8 +112,9 @@ void printSummary(const std::vector<Row>& rows, const std::vector<int>& sessions
             const double cpuSeconds = median(pick(rows, k, spacing, cpu));
             const double speedup = time > 0 ? oneTime / time : 0;
             const auto goal = kSpeedupGoal.find(k);
-            const std::string speedGoal =
-                goal == kSpeedupGoal.end() ? "-" : speedup >= goal->second ? "met" : "missed";
+            const std::string speedGoal = goal == kSpeedupGoal.end() ? "-"
+                                          : speedup >= goal->second  ? "met"
+                                                                     : "missed";
             char added[32] = "-";
             std::string pssGoal = "-";
             if (k > 1) {
@@ -171,14 +180,14 @@ int main(int argc, char** argv) {
                     corvath::jobs::batch::BatchSettings settings;
                     settings.sessions = k;
                     settings.startSpacing = std::chrono::seconds(spacing);
-                    std::cerr << "run " << run << " of " << repeat << ": K = " << k
-                              << ", spacing " << spacing << " s ...\n";
+                    std::cerr << "run " << run << " of " << repeat << ": K = " << k << ", spacing "
+                              << spacing << " s ...\n";
                     Row row{k, spacing,
                             runSitting(scenario, quarterClientsText(kClients), settings)};
                     std::cerr << "  " << row.result.summary << ", " << row.result.seconds
                               << " s, peak PSS " << row.result.usage.peakPssMiB << " MiB\n";
-                    sound = sound &&
-                            row.result.pdfs == kClients * static_cast<int>(kQuarter.size());
+                    sound =
+                        sound && row.result.pdfs == kClients * static_cast<int>(kQuarter.size());
                     rows.push_back(std::move(row));
                 }
             }

@@ -60,7 +60,8 @@ class PromptOperator {
         while (open_) {
             // The front is also looked at now and then: a change noticed
             // between two looks is never lost.
-            wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return changed_ || !open_; });
+            wake_.wait_for(lock, std::chrono::milliseconds(100),
+                           [this] { return changed_ || !open_; });
             changed_ = false;
             lock.unlock();
             const auto front = queue_.front();
@@ -119,8 +120,7 @@ SittingResult runSitting(const nlohmann::json& scenario, const std::string& clie
     parts.apiLines = [](std::string_view) {};
 
     BatchRun batch(parseClientsText(clientsText), std::move(parts),
-                   ReportFiles(dataFolder / "reports", std::chrono::system_clock::now()),
-                   settings);
+                   ReportFiles(dataFolder / "reports", std::chrono::system_clock::now()), settings);
     SittingResult result;
     ProcessTreeSampler sampler({"localportal"});
     const auto start = std::chrono::steady_clock::now();

@@ -102,10 +102,9 @@ TreeUsage ProcessTreeSampler::stop() {
         ticks += used;
     usage_.cpuSeconds = static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
     const auto total = machineNow.total - machineAtStart_.total;
-    usage_.machineBusy =
-        total > 0 ? static_cast<double>(machineNow.busy - machineAtStart_.busy) /
-                                static_cast<double>(total)
-                          : 0;
+    usage_.machineBusy = total > 0 ? static_cast<double>(machineNow.busy - machineAtStart_.busy) /
+                                         static_cast<double>(total)
+                                   : 0;
     return usage_;
 }
 
