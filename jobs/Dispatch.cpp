@@ -1,5 +1,6 @@
 #include "jobs/Dispatch.h"
 
+#include "browser/Session.h"
 #include "jobs/Dashboards.h"
 #include "jobs/Drc3Run.h"
 #include "jobs/Gstr1Run.h"
@@ -42,6 +43,18 @@ const Job* jobFor(const std::string& module_type) {
     return nullptr;
 }
 
+// A list's client runs its months one after another, and each month ends on
+// the job's return dashboard, which has no button leading to itself: a later
+// month starts there without one. The program's own run always starts on the
+// welcome page, and never asks.
+bool onReturnDashboard(const RunContext& context) {
+    std::string address = context.driver->currentUrl();
+    address = address.substr(0, address.find_first_of("?#"));
+    const std::string path = "/returns/auth/dashboard";
+    return address.size() >= path.size() &&
+           address.compare(address.size() - path.size(), path.size(), path) == 0;
+}
+
 void reportInvalidJob(const RunContext& context) {
     context.status->processing("Invalid Import Type, please configure the config file...");
     context.status->errorBox("Invalid Import Type, please configure the config file!");
@@ -53,7 +66,7 @@ void reportInvalidJob(const RunContext& context) {
 void start_task(const RunContext& context) {
     const Job* job = jobFor(os::asciiLower(context.request.module_type));
     const StartPage startPage = job ? job->startPage : StartPage::None;
-    if (startPage == StartPage::ReturnDashboard)
+    if (startPage == StartPage::ReturnDashboard && !(context.bounds && onReturnDashboard(context)))
         getReturnDashboard(context);
     else if (startPage == StartPage::AnnualReturnDashboard)
         getAnnualReturnDashboard(context);

@@ -391,5 +391,22 @@ TEST_F(BatchRunTest, ACloseWhileThreeSessionsRunEndsThemAllAndKeepsTheReport) {
             << "a download left half-written: " << entry.path();
 }
 
+// Each month of a quarter runs from where the month before left the browser:
+// the job's return dashboard.
+TEST_F(BatchRunTest, AQuarterOfOneClientDownloadsEachOfItsMonths) {
+    RecordingView view;
+    ASSERT_EQ(runList(kHeader + "Sahyadri,sahyadri_cast,Sahyadri@2023,gstr3b,2023-24,Q1\r\n", view),
+              "1 client: 1 complete")
+        << view.all();
+    const auto rows = reportRows(view.report());
+    for (const char* month : {"April", "May", "June"})
+        EXPECT_TRUE(hasRow(rows, std::string("Sahyadri|gstr3b|") + month + "|downloaded|"))
+            << joined(rows);
+    for (const char* period : {"042023", "052023", "062023"})
+        EXPECT_TRUE(jobs::isWholePdf(clientFolder("Sahyadri") / "GSTR3B_PDF" /
+                                     (std::string("GSTR3B_27AAECS4821K1Z3_") + period + ".pdf")))
+            << period;
+}
+
 } // namespace
 } // namespace corvath::testing
