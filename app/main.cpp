@@ -61,10 +61,15 @@ int main(int argc, char** argv) {
     }
     AppContext& context = *built;
     // Ctrl+C and SIGTERM take the window's own way out once the window
-    // exists; before that there is no browser to quit and the program just ends.
+    // exists; before that there is no browser to quit and the program just
+    // ends. One handler for both kinds of window: a second one would race
+    // the first for the signal.
     std::atomic<GUI*> runningGui{nullptr};
-    os::installShutdownRequestHandler([&runningGui] {
-        if (GUI* gui = runningGui.load())
+    std::atomic<BatchGUI*> runningBatch{nullptr};
+    os::installShutdownRequestHandler([&runningGui, &runningBatch] {
+        if (BatchGUI* batch = runningBatch.load())
+            batch->on_close();
+        else if (GUI* gui = runningGui.load())
             gui->on_close();
         else
             std::_Exit(130);
@@ -96,13 +101,6 @@ int main(int argc, char** argv) {
 
     if (commandLine.clientsFile) {
         // Never destroyed, as the one-client GUI below.
-        std::atomic<BatchGUI*> runningBatch{nullptr};
-        os::installShutdownRequestHandler([&runningBatch] {
-            if (BatchGUI* batch = runningBatch.load())
-                batch->on_close();
-            else
-                std::_Exit(130);
-        });
         context.whenBatchWindowReady = [&runningBatch](BatchGUI& batch) { runningBatch = &batch; };
         const BatchGUI* batch = new BatchGUI(std::move(context), *commandLine.clientsFile);
         std::cout.flush();

@@ -1,5 +1,7 @@
 ; The Windows installer: the program in Program Files, a Start-menu folder
-; with the program, the data-folder README and the uninstaller.
+; with the program, the program on the data folder's list of clients, the
+; data-folder README and the uninstaller; and an empty list of clients in
+; the installing user's data folder when there is none yet.
 ; makensis -DPROGRAM=corvath.exe -DDATA_README=README-data-folder.txt
 ;          -DOUTFILE=corvath-setup.exe -DVERSION=27.10.24 corvath.nsi
 Unicode true
@@ -30,8 +32,19 @@ Section "Corvath"
 
   CreateDirectory "$SMPROGRAMS\Corvath"
   CreateShortcut "$SMPROGRAMS\Corvath\Corvath.lnk" "$INSTDIR\corvath.exe"
+  CreateShortcut "$SMPROGRAMS\Corvath\Corvath - clients list.lnk" "$INSTDIR\corvath.exe" \
+    '--clients "$PROFILE\Torvane\clients.csv"'
   CreateShortcut "$SMPROGRAMS\Corvath\Corvath data folder README.lnk" "$INSTDIR\README-data-folder.txt"
   CreateShortcut "$SMPROGRAMS\Corvath\Uninstall Corvath.lnk" "$INSTDIR\uninstall.exe"
+
+  ; The list that entry starts with: the header row alone, to be filled in
+  ; in a spreadsheet. One already there is the operator's and stays as it is.
+  CreateDirectory "$PROFILE\Torvane"
+  IfFileExists "$PROFILE\Torvane\clients.csv" clients_list_there
+  FileOpen $0 "$PROFILE\Torvane\clients.csv" w
+  FileWrite $0 "client,username,password,jobs,year,month$\r$\n"
+  FileClose $0
+clients_list_there:
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Corvath"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -45,6 +58,7 @@ Section "Uninstall"
   SetRegView 64
   SetShellVarContext all
   Delete "$SMPROGRAMS\Corvath\Corvath.lnk"
+  Delete "$SMPROGRAMS\Corvath\Corvath - clients list.lnk"
   Delete "$SMPROGRAMS\Corvath\Corvath data folder README.lnk"
   Delete "$SMPROGRAMS\Corvath\Uninstall Corvath.lnk"
   RMDir "$SMPROGRAMS\Corvath"

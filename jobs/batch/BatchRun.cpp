@@ -106,16 +106,21 @@ void BatchRun::runSlot(int slot, std::size_t& next) {
         }
         const ClientRow& client = list_.clients[index];
         const int number = static_cast<int>(index + list_.rejected.size()) + 1;
-        if (parts_.stop->cancelled()) {
+        const auto notRun = [&] {
             const std::string reason = "the window was closed before its turn";
             addRow(notRunRow(client.label, reason));
             clientEnded({client.label, "", "not run", reason});
+        };
+        if (parts_.stop->cancelled()) {
+            notRun();
             continue;
         }
         try {
             waitForStartTurn();
         } catch (const Cancelled&) {
-            continue; // taken up by the check above on the next round
+            // This client is taken from the list: nobody else records it.
+            notRun();
+            continue;
         }
         const ClientResult result = runClient(client, {number, total_, slot}, parts_);
         parts_.view->log("Client " + std::to_string(number) + " of " + std::to_string(total_) +

@@ -37,16 +37,20 @@ std::string newMark() {
 } // namespace
 
 ProgramUnderX::ProgramUnderX(const LocalPortalProcess& portal, const std::string& loginRecord,
-                             const std::vector<std::string>& arguments)
+                             const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& settings)
     : portal_(portal), home_(portal.caFile()), mark_(newMark()) {
     if (!loginRecord.empty())
         writeFile(dataFolder() / "Login2.txt", loginRecord + "\r\n");
+    std::string furtherSettings;
+    for (const auto& line : settings)
+        furtherSettings += line + "\n";
     writeFile(dataFolder() / "config.env",
               "PORTAL_SERVICES_HOST=" + portal.servicesHost() + "\n" + "PORTAL_RETURNS_HOST=" +
                   portal.returnsHost() + "\n" + "GSTR2B_HOST=" + portal.gstr2bHost() + "\n" +
                   "PORTAL_CA_FILE=" + portal.caFile().string() + "\n" +
-                  "CHROME_DRIVER_PATH=" + CORVATH_CHROMEDRIVER + "\n" +
-                  "CHROME_EXTRA_ARGS=" + ChromeTestHome::chromeArgumentsLine() + "\n");
+                  "CHROME_DRIVER_PATH=" + CORVATH_CHROMEDRIVER + "\n" + "CHROME_EXTRA_ARGS=" +
+                  ChromeTestHome::chromeArgumentsLine() + "\n" + furtherSettings);
 
     SpawnedProcess::Options options;
     options.environment = programEnvironment(home_.home());
@@ -54,6 +58,10 @@ ProgramUnderX::ProgramUnderX(const LocalPortalProcess& portal, const std::string
         .remove("WAYLAND_DISPLAY")
         .set("DISPLAY", display_.name())
         .set("QT_QPA_PLATFORM", "xcb")
+        // An X server and no session bus: Qt and Chrome would have libdbus
+        // start one for the display (dbus-launch, where installed), which
+        // outlives the program. An address that leads nowhere stops that.
+        .set("DBUS_SESSION_BUS_ADDRESS", "disabled:")
         .set(kRunMark, mark_);
     options.standardOutput = home_.home() / "program.out";
     options.standardError = home_.home() / "program.err";
@@ -125,22 +133,39 @@ std::string ProgramUnderX::waitForCaptchaPicture(const std::string& window,
                                                  std::chrono::milliseconds limit) const {
     std::string fingerprint;
     const bool shown = pollUntil(limit, std::chrono::milliseconds(150), [&] {
-        // Colours in the area and a hash of its pixels: the bare window is
-        // one flat colour there.
-        const auto grab = xTool({"import", "-silent", "-window", window, "-crop", kPictureArea,
-                                 "+repage", "-format", "%k %#", "info:"});
-        if (grab.status != 0)
-            return false;
-        std::istringstream fields(grab.output);
-        long colours = 0;
-        fields >> colours >> fingerprint;
-        return colours > 1 && fingerprint != previous;
+        // The bare window is one flat colour there.
+        const AreaLook look = lookAt(window, kPictureArea);
+        fingerprint = look.fingerprint;
+        return look.colours > 1 && fingerprint != previous;
     });
     if (!shown)
         throw ProgramUnderXError(std::string(previous.empty() ? "no" : "no new") +
                                  " captcha picture in the window within " +
                                  std::to_string(limit.count()) + " ms");
     return fingerprint;
+}
+
+ProgramUnderX::AreaLook ProgramUnderX::lookAt(const std::string& window,
+                                              const std::string& area) const {
+    const auto grab = xTool({"import", "-silent", "-window", window, "-crop", area, "+repage",
+                             "-format", "%k %#", "info:"});
+    AreaLook look;
+    if (grab.status != 0)
+        return look;
+    std::istringstream fields(grab.output);
+    fields >> look.colours >> look.fingerprint;
+    return look;
+}
+
+std::string ProgramUnderX::textIn(const std::string& window, const std::string& area) const {
+    // Twice the size reads reliably.
+    const auto picture = home_.home() / "window-text.png";
+    if (xTool({"import", "-silent", "-window", window, "-crop", area, "+repage", "-resize", "200%",
+               picture.string()})
+            .status != 0)
+        return {};
+    const auto read = xTool({"tesseract", picture.string(), "-", "--psm", "6"});
+    return read.status == 0 ? read.output : std::string();
 }
 
 std::chrono::steady_clock::time_point ProgramUnderX::typeAndReturn(const std::string& window,

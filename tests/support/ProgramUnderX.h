@@ -36,9 +36,11 @@ class ProgramUnderXError : public std::runtime_error {
 class ProgramUnderX {
   public:
     // No login file when `loginRecord` is empty. `arguments` follow the
-    // program's name on its command line.
+    // program's name on its command line; `settings` are further KEY=VALUE
+    // lines of the settings file.
     ProgramUnderX(const LocalPortalProcess& portal, const std::string& loginRecord,
-                  const std::vector<std::string>& arguments = {});
+                  const std::vector<std::string>& arguments = {},
+                  const std::vector<std::string>& settings = {});
     ~ProgramUnderX();
     ProgramUnderX(const ProgramUnderX&) = delete;
     ProgramUnderX& operator=(const ProgramUnderX&) = delete;
@@ -59,6 +61,18 @@ class ProgramUnderX {
     // picture's fingerprint.
     std::string waitForCaptchaPicture(const std::string& window, const std::string& previous,
                                       std::chrono::milliseconds limit) const;
+
+    // How a part of the window looks ("150x60+222+44", as ImageMagick's
+    // -crop takes it): the number of colours in it (1 where it is bare) and a
+    // hash of its pixels. No colours when the window cannot be grabbed.
+    struct AreaLook {
+        long colours = 0;
+        std::string fingerprint;
+    };
+    AreaLook lookAt(const std::string& window, const std::string& area) const;
+
+    // The text shown in a part of the window, as the operator reads it (OCR).
+    std::string textIn(const std::string& window, const std::string& area) const;
 
     // Types `text` into the window with the keyboard focus on it, then
     // presses Return. Returns the moment the Return went out.
