@@ -311,7 +311,10 @@ TEST(ProgramBatch, ClientsOneAfterAnotherEndWithTheSummaryShownUntilClosed) {
     const auto clientsFolder = program.dataFolder() / "clients";
     EXPECT_EQ(filesIn(clientsFolder / "Sahyadri" / "GSTR3B_PDF"),
               std::set<std::string>{kSahyadriApril});
-    EXPECT_FALSE(filesIn(clientsFolder / "Sahyadri" / "DRC03_PDF").empty());
+    // The DRC-03 run works the whole year, whatever the month.
+    EXPECT_EQ(
+        filesIn(clientsFolder / "Sahyadri" / "DRC03_PDF"),
+        (std::set<std::string>{"DRC0300451287.pdf", "DRC0300518866.pdf", "DRC0300518867.pdf"}));
     expectOnlyWholePdfs(clientsFolder / "Sahyadri" / "GSTR3B_PDF");
     expectOnlyWholePdfs(clientsFolder / "Sahyadri" / "DRC03_PDF");
     EXPECT_EQ(filesIn(clientsFolder / "Kaveri" / "GSTR3B_PDF"), std::set<std::string>{});

@@ -6,6 +6,7 @@
 #include "jobs/batch/BatchRun.h"
 #include "jobs/WholeFiles.h"
 #include "tests/support/ChromeTestHome.h"
+#include "tests/support/CsvRows.h"
 #include "tests/support/LiveProcesses.h"
 #include "tests/support/LocalPortalProcess.h"
 #include "tests/support/TestBrowserLaunch.h"
@@ -16,7 +17,6 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 namespace corvath::testing {
@@ -157,10 +157,7 @@ class BatchRunTest : public ::testing::Test {
     static std::vector<std::string> reportRows(const fs::path& workbook) {
         fs::path csv = workbook;
         csv.replace_extension(".csv");
-        std::ifstream in(csv, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto rows = parseCsvForTest(text.str());
+        const auto rows = csvFileRows(csv);
         std::vector<std::string> out;
         for (std::size_t i = 1; i < rows.size(); ++i) {
             const auto& row = rows[i];
@@ -168,45 +165,6 @@ class BatchRunTest : public ::testing::Test {
                           row.at(9));
         }
         return out;
-    }
-
-    // Quoted fields with doubled quotes, CR LF rows; the BOM dropped.
-    static std::vector<std::vector<std::string>> parseCsvForTest(std::string text) {
-        if (text.rfind("\xEF\xBB\xBF", 0) == 0)
-            text.erase(0, 3);
-        std::vector<std::vector<std::string>> rows(1);
-        std::string field;
-        bool quoted = false;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (quoted) {
-                if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                    field += '"';
-                    ++i;
-                } else if (c == '"') {
-                    quoted = false;
-                } else {
-                    field += c;
-                }
-            } else if (c == '"') {
-                quoted = true;
-            } else if (c == ',') {
-                rows.back().push_back(field);
-                field.clear();
-            } else if (c == '\r') {
-            } else if (c == '\n') {
-                rows.back().push_back(field);
-                field.clear();
-                rows.emplace_back();
-            } else {
-                field += c;
-            }
-        }
-        if (!rows.back().empty() || !field.empty())
-            rows.back().push_back(field);
-        else
-            rows.pop_back();
-        return rows;
     }
 
     static bool hasRow(const std::vector<std::string>& rows, const std::string& start) {
