@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os/WideText_windows.h"
+#include "os/WinHandle_windows.h"
 
 // How the tree is ended on Windows: the child is created suspended, placed in
 // a Job Object that kills every member when its last handle closes, and only
@@ -99,32 +100,6 @@ environmentBlock(const std::vector<std::pair<std::string, std::string>>& overrid
     return block;
 }
 
-class Handle {
-  public:
-    Handle() = default;
-    explicit Handle(HANDLE h) : handle_(h) {}
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { reset(); }
-    HANDLE get() const { return handle_; }
-    void reset() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE)
-            ::CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-  private:
-    HANDLE handle_ = nullptr;
-};
-
 std::string lastErrorText(const std::string& what) {
     return what + ": " + systemErrorWithNumber(::GetLastError());
 }
@@ -133,8 +108,8 @@ std::string lastErrorText(const std::string& what) {
 
 struct ChildProcess::State {
     std::mutex mutex;
-    Handle job;
-    Handle process;
+    WinHandle job;
+    WinHandle process;
     DWORD pid = 0;
     bool treeEnded = false;
     std::filesystem::path scratchFolder;
@@ -181,7 +156,7 @@ ChildProcess ChildProcess::spawn(const std::filesystem::path& executable,
         appendQuoted(commandLine, widen(argument));
     std::vector<wchar_t> environment = environmentBlock(options.environment);
 
-    Handle job(::CreateJobObjectW(nullptr, nullptr));
+    WinHandle job(::CreateJobObjectW(nullptr, nullptr));
     if (job.get() == nullptr)
         throw ProcessStartError(lastErrorText("cannot create a job object"));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -197,8 +172,8 @@ ChildProcess ChildProcess::spawn(const std::filesystem::path& executable,
     if (!::CreateProcessW(executable.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                           flags, environment.data(), nullptr, &startup, &info))
         throw ProcessStartError(lastErrorText("cannot start " + printablePath(executable)));
-    Handle process(info.hProcess);
-    Handle thread(info.hThread);
+    WinHandle process(info.hProcess);
+    WinHandle thread(info.hThread);
     if (!::AssignProcessToJobObject(job.get(), process.get())) {
         const std::string text = lastErrorText("cannot place the process in its job");
         ::TerminateProcess(process.get(), 1);

@@ -1,30 +1,13 @@
 #include "os/ChromeVersionQuery.h"
 
 #include "os/WideText_windows.h"
+#include "os/WinHandle_windows.h"
 
 #include <string>
 
 namespace corvath::os {
 
 namespace {
-
-class Handle {
-  public:
-    explicit Handle(HANDLE h = nullptr) : handle_(h) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { reset(); }
-    HANDLE get() const { return handle_; }
-    HANDLE* out() { return &handle_; }
-    void reset() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE)
-            ::CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-  private:
-    HANDLE handle_;
-};
 
 std::wstring commandShell() {
     wchar_t buffer[MAX_PATH];
@@ -45,15 +28,15 @@ std::string chromeSearchPlaces(const std::filesystem::path& /*chromeBinary*/) {
 
 std::string chromeVersionQueryOutput(const std::filesystem::path& /*chromeBinary*/) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle readEnd;
-    Handle writeEnd;
+    WinHandle readEnd;
+    WinHandle writeEnd;
     // Large enough for the whole reply, so the query never blocks on a full
     // pipe while this side waits for it to end.
     if (!::CreatePipe(readEnd.out(), writeEnd.out(), &inheritable, 1 << 16))
         return {};
     ::SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
 
-    Handle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+    WinHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
                              nullptr));
     STARTUPINFOW startup{};
@@ -70,8 +53,8 @@ std::string chromeVersionQueryOutput(const std::filesystem::path& /*chromeBinary
     if (!::CreateProcessW(shell.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
         return {};
-    Handle process(info.hProcess);
-    Handle thread(info.hThread);
+    WinHandle process(info.hProcess);
+    WinHandle thread(info.hThread);
     writeEnd.reset();
     nul.reset();
 

@@ -4,30 +4,13 @@
 #include "os/SystemErrorText.h"
 #include "os/Utf8Path.h"
 #include "os/WideText_windows.h"
+#include "os/WinHandle_windows.h"
 
 #include <utility>
 
 namespace corvath::os {
 
 namespace {
-
-class Handle {
-  public:
-    explicit Handle(HANDLE h = nullptr) : handle_(h) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { reset(); }
-    HANDLE get() const { return handle_; }
-    HANDLE* out() { return &handle_; }
-    void reset() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE)
-            ::CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-  private:
-    HANDLE handle_;
-};
 
 // Enough for the arguments a version query takes: the program's path quoted,
 // each argument quoted when it holds a blank (none ends in a backslash).
@@ -64,12 +47,12 @@ std::string programOutput(const std::filesystem::path& program,
                                  systemErrorWithNumber(::GetLastError()));
     };
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle readEnd;
-    Handle writeEnd;
+    WinHandle readEnd;
+    WinHandle writeEnd;
     if (!::CreatePipe(readEnd.out(), writeEnd.out(), &inheritable, 1 << 16))
         throw failure("cannot run");
     ::SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
-    Handle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+    WinHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
                              nullptr));
     STARTUPINFOW startup{};
@@ -84,8 +67,8 @@ std::string programOutput(const std::filesystem::path& program,
     if (!::CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
         throw failure("cannot start");
-    Handle process(info.hProcess);
-    Handle thread(info.hThread);
+    WinHandle process(info.hProcess);
+    WinHandle thread(info.hThread);
     writeEnd.reset();
     nul.reset();
 
