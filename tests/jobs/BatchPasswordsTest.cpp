@@ -5,6 +5,7 @@
 // out and asked anew; and no password anywhere in what the list leaves.
 #include "jobs/batch/BatchRun.h"
 #include "jobs/batch/PasswordMove.h"
+#include "tests/jobs/QueueOperator.h"
 #include "tests/os/PrivateSecretService.h"
 #include "tests/support/ChromeTestHome.h"
 #include "tests/support/LocalPortalProcess.h"
@@ -101,47 +102,29 @@ TEST(PasswordKeeper, NoStoreReachableSaysSoAndKeepsNothing) {
 class Operator {
   public:
     explicit Operator(std::map<std::string, std::string> passwords)
-        : passwords_(std::move(passwords)), queue_([] {}) {
-        worker_ = std::thread([this] { answerWhileOpen(); });
-    }
-    ~Operator() {
-        open_ = false;
-        worker_.join();
-    }
-    CaptchaQueue& queue() { return queue_; }
+        : passwords_(std::move(passwords)) {}
+    CaptchaQueue& queue() { return desk_.queue(); }
     std::vector<std::string> passwordQuestions() const {
         std::lock_guard lock(mutex_);
         return asked_;
     }
 
   private:
-    void answerWhileOpen() {
-        std::uint64_t answered = 0;
-        while (open_) {
-            const auto front = queue_.front();
-            if (front && front->id != answered) {
-                answered = front->id;
-                if (front->asksPassword) {
-                    {
-                        std::lock_guard lock(mutex_);
-                        asked_.push_back(front->portalUser +
-                                         (front->canRemember ? " (may remember)" : ""));
-                    }
-                    queue_.answer(front->id, passwords_[front->portalUser], true);
-                } else {
-                    queue_.answer(front->id, kAnswer);
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-
     std::map<std::string, std::string> passwords_;
-    CaptchaQueue queue_;
     mutable std::mutex mutex_;
     std::vector<std::string> asked_;
-    std::atomic<bool> open_{true};
-    std::thread worker_;
+    // Last: its thread goes before what it reads and records into.
+    QueueOperator desk_{[this](CaptchaQueue& queue, const CaptchaQuestion& question) {
+        if (!question.asksPassword) {
+            queue.answer(question.id, kAnswer);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            asked_.push_back(question.portalUser + (question.canRemember ? " (may remember)" : ""));
+        }
+        queue.answer(question.id, passwords_[question.portalUser], true);
+    }};
 };
 
 class QuietView : public BatchView {

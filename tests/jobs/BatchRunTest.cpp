@@ -5,6 +5,7 @@
 // missing.
 #include "jobs/batch/BatchRun.h"
 #include "jobs/WholeFiles.h"
+#include "tests/jobs/QueueOperator.h"
 #include "tests/support/ChromeTestHome.h"
 #include "tests/support/CsvRows.h"
 #include "tests/support/LiveProcesses.h"
@@ -75,46 +76,23 @@ class RecordingView : public BatchView {
 // and notes the order in which the clients asked.
 class Operator {
   public:
-    Operator()
-        : queue_([this] {
-              std::lock_guard lock(mutex_);
-              ++changes_;
-          }) {
-        worker_ = std::thread([this] { answerWhileOpen(); });
-    }
-    ~Operator() {
-        open_ = false;
-        worker_.join();
-    }
-    CaptchaQueue& queue() { return queue_; }
+    CaptchaQueue& queue() { return desk_.queue(); }
     std::vector<std::string> asked() const {
         std::lock_guard lock(mutex_);
         return asked_;
     }
 
   private:
-    void answerWhileOpen() {
-        std::uint64_t answered = 0;
-        while (open_) {
-            const auto front = queue_.front();
-            if (front && front->id != answered) {
-                answered = front->id;
-                {
-                    std::lock_guard lock(mutex_);
-                    asked_.push_back(front->clientText);
-                }
-                queue_.answer(front->id, kAnswer);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-
-    CaptchaQueue queue_;
     mutable std::mutex mutex_;
-    int changes_ = 0;
     std::vector<std::string> asked_;
-    std::atomic<bool> open_{true};
-    std::thread worker_;
+    // Last: its thread goes before what it records into.
+    QueueOperator desk_{[this](CaptchaQueue& queue, const CaptchaQuestion& question) {
+        {
+            std::lock_guard lock(mutex_);
+            asked_.push_back(question.clientText);
+        }
+        queue.answer(question.id, kAnswer);
+    }};
 };
 
 class BatchRunTest : public ::testing::Test {
