@@ -209,7 +209,7 @@ void BatchGUI::runList() {
         parts.passwords = passwords_.get();
     }
 
-    std::optional<jobs::batch::ReportFiles> report;
+    std::optional<jobs::ReportFiles> report;
     try {
         report.emplace(context_.locations.dataFolder() / "reports",
                        std::chrono::system_clock::now());

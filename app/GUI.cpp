@@ -14,7 +14,7 @@
 #include "browser/Session.h"
 #include "jobs/Dispatch.h"
 #include "jobs/RunStopped.h"
-#include "jobs/SignIn.h"
+#include "jobs/signin/SignIn.h"
 #include "os/Utf8Path.h"
 #include "portal/API.h"
 
@@ -306,9 +306,9 @@ void GUI::launchBrowser() {
     parts.downloadWaitInSeconds = downloadWaitInSeconds;
     parts.apiLines = [this](std::string_view line) { log_.print(std::string(line)); };
     try {
-        report_ = std::make_unique<jobs::batch::ReportRecord>(
-            jobs::batch::ReportFiles(context_.locations.dataFolder() / "reports",
-                                     std::chrono::system_clock::now()),
+        report_ = std::make_unique<jobs::ReportRecord>(
+            jobs::ReportFiles(context_.locations.dataFolder() / "reports",
+                              std::chrono::system_clock::now()),
             login.username, login.request.financial_year.value_or(""),
             [this](const std::string& line) { log_.debug(line); });
         parts.record = report_.get();

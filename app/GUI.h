@@ -9,7 +9,7 @@
 #include "app/Workers.h"
 #include "jobs/ClientSession.h"
 #include "jobs/Fraction.h"
-#include "jobs/batch/ReportRecord.h"
+#include "jobs/report/ReportRecord.h"
 
 #include <QEventLoop>
 #include <QImage>
@@ -145,7 +145,7 @@ class GUI {
     mutable std::mutex sessionMutex_;
     std::shared_ptr<jobs::ClientSession> session_;
     // What became of each period, in the data folder's "reports".
-    std::unique_ptr<jobs::batch::ReportRecord> report_;
+    std::unique_ptr<jobs::ReportRecord> report_;
 
     Fraction progressTotal_;
     GuiStatusSink statusSink_{*this};

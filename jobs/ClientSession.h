@@ -4,7 +4,7 @@
 #include "browser/LaunchGuard.h"
 #include "jobs/CancelToken.h"
 #include "jobs/RunContext.h"
-#include "jobs/SignIn.h"
+#include "jobs/signin/SignIn.h"
 #include "portal/PortalHosts.h"
 
 #include <functional>

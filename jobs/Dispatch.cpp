@@ -1,10 +1,10 @@
 #include "jobs/Dispatch.h"
 
 #include "browser/Session.h"
-#include "jobs/Dashboards.h"
-#include "jobs/Drc3Run.h"
-#include "jobs/Gstr1Run.h"
-#include "jobs/Gstr3bRun.h"
+#include "jobs/navigation/Dashboards.h"
+#include "jobs/runs/Drc3Run.h"
+#include "jobs/runs/Gstr1Run.h"
+#include "jobs/runs/Gstr3bRun.h"
 #include "os/AsciiText.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "jobs/Periods.h"
 
-#include "jobs/BrowserLeftovers.h"
+#include "jobs/files/BrowserLeftovers.h"
 #include "os/AsciiText.h"
 
 #include <algorithm>

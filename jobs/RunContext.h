@@ -62,9 +62,9 @@
 // (whyTheRunStopped).
 
 #include "jobs/CancelToken.h"
-#include "jobs/PeriodRecord.h"
 #include "jobs/RunBounds.h"
 #include "jobs/StatusSink.h"
+#include "jobs/report/PeriodRecord.h"
 
 #include <filesystem>
 #include <functional>

@@ -7,9 +7,9 @@
 // Prints a table; exits 1 when a goal is missed.
 #include "bench/api/CurlTool.h"
 #include "jobs/CancelToken.h"
-#include "jobs/Drc3Run.h"
 #include "jobs/RunContext.h"
 #include "jobs/StatusSink.h"
+#include "jobs/runs/Drc3Run.h"
 #include "portal/API.h"
 #include "tests/support/LocalPortalProcess.h"
 #include "tests/support/TempDir.h"

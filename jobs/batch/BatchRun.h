@@ -1,9 +1,9 @@
 #pragma once
 
 #include "jobs/RunBounds.h"
-#include "jobs/batch/BatchReport.h"
 #include "jobs/batch/ClientRun.h"
 #include "jobs/batch/ClientsFile.h"
+#include "jobs/report/ReportFiles.h"
 
 #include <chrono>
 #include <mutex>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "jobs/CancelToken.h"
-#include "jobs/SignIn.h"
+#include "jobs/signin/SignIn.h"
 
 #include <chrono>
 #include <condition_variable>

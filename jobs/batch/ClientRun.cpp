@@ -1,6 +1,6 @@
 #include "jobs/batch/ClientRun.h"
 
-#include "jobs/batch/ReportRecord.h"
+#include "jobs/report/ReportRecord.h"
 
 #include "browser/BrowserError.h"
 #include "jobs/RunStopped.h"

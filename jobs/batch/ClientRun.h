@@ -4,11 +4,11 @@
 #include "jobs/CancelToken.h"
 #include "jobs/ClientSession.h"
 #include "jobs/RunBounds.h"
-#include "jobs/batch/BatchReport.h"
 #include "jobs/batch/BatchView.h"
 #include "jobs/batch/CaptchaQueue.h"
 #include "jobs/batch/ClientsFile.h"
 #include "jobs/batch/PasswordKeeper.h"
+#include "jobs/report/ReportFiles.h"
 #include "portal/PortalHosts.h"
 
 #include <chrono>

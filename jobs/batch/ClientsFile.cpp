@@ -1,8 +1,8 @@
 #include "jobs/batch/ClientsFile.h"
 
-#include "jobs/batch/CsvRecords.h"
 #include "jobs/batch/FolderName.h"
-#include "jobs/batch/TextEncoding.h"
+#include "jobs/files/CsvRecords.h"
+#include "jobs/files/TextEncoding.h"
 #include "os/Utf8Path.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "jobs/batch/FolderName.h"
 
-#include "jobs/batch/TextEncoding.h"
+#include "jobs/files/TextEncoding.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "jobs/batch/PasswordMove.h"
 
 #include "jobs/batch/ClientsFile.h"
-#include "jobs/batch/FileReplacement.h"
+#include "jobs/files/FileReplacement.h"
 #include "os/Utf8Path.h"
 
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "jobs/batch/BatchReport.h"
+#include "jobs/report/ReportFiles.h"
 
 #include "os/Utf8Path.h"
 #include "tests/support/TempDir.h"

@@ -4,7 +4,7 @@
 // report written; then the same list again, which fetches only what is
 // missing.
 #include "jobs/batch/BatchRun.h"
-#include "jobs/WholeFiles.h"
+#include "jobs/files/WholeFiles.h"
 #include "tests/jobs/QueueOperator.h"
 #include "tests/support/ChromeTestHome.h"
 #include "tests/support/CsvRows.h"

@@ -1,9 +1,9 @@
 // The dashboard steps on the local portal's pages in real Chromium: both form
 // layouts, option values that differ from their texts, options that come
 // late or only after a change, and the endless loops ended by closing.
-#include "jobs/Dashboards.h"
+#include "jobs/navigation/Dashboards.h"
 #include "browser/BrowserError.h"
-#include "jobs/DropDownChoice.h"
+#include "jobs/navigation/DropDownChoice.h"
 #include "tests/support/JobTestBench.h"
 
 #include <gtest/gtest.h>

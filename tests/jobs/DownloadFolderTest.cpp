@@ -1,7 +1,7 @@
 // What the runs make of their download folder without a browser: which files
 // are a dead browser's remains, and whether the folder can take files at all.
-#include "jobs/BrowserLeftovers.h"
-#include "jobs/FolderCheck.h"
+#include "jobs/files/BrowserLeftovers.h"
+#include "jobs/files/FolderCheck.h"
 #include "tests/support/RecordingStatus.h"
 #include "tests/support/SmallMount.h"
 #include "tests/support/TempDir.h"

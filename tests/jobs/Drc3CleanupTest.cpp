@@ -3,7 +3,7 @@
 // flight, and a run removes what an earlier one could not.
 #include "tests/jobs/Drc3RunTestBase.h"
 
-#include "jobs/Drc3Run.h"
+#include "jobs/runs/Drc3Run.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,8 +2,8 @@
 // what it tells the operator and how it ends.
 #include "tests/jobs/Drc3RunTestBase.h"
 
-#include "jobs/Drc3Case.h"
-#include "jobs/Drc3Run.h"
+#include "jobs/runs/Drc3Case.h"
+#include "jobs/runs/Drc3Run.h"
 #include "portal/PortalError.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The pieces the two GSTR runs share around the downloaded file: the ten
 // polls, the GSTIN that goes into its name and the wait for downloads still
 // in flight before the browser may quit.
-#include "jobs/FilePoll.h"
+#include "jobs/files/FilePoll.h"
 #include "tests/support/RecordingStatus.h"
 #include "tests/support/TempDir.h"
 

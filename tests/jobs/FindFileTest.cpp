@@ -1,7 +1,7 @@
 // The file check against a real Chromium download that is held in flight: the
 // reply's first bytes come at once, the rest only when the test lets them go.
-#include "jobs/BrowserLeftovers.h"
 #include "jobs/Periods.h"
+#include "jobs/files/BrowserLeftovers.h"
 #include "tests/support/JobTestBench.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Whole GSTR-1 runs against real Chromium and the local portal, signed in
 // and started on the return dashboard as start_task leaves it.
-#include "jobs/Gstr1Run.h"
+#include "jobs/runs/Gstr1Run.h"
 #include "tests/jobs/GstrRunTestBench.h"
 
 namespace corvath::testing {

@@ -1,8 +1,8 @@
 // GSTR-3B runs against what the portal, the disk and the browser do wrong:
 // a copy slower than the polls, a dead browser's remains in the folder, a
 // folder that cannot be written, a driver that dies, a year not yet begun.
-#include "jobs/Gstr1Run.h"
-#include "jobs/Gstr3bRun.h"
+#include "jobs/runs/Gstr1Run.h"
+#include "jobs/runs/Gstr3bRun.h"
 #include "tests/jobs/GstrRunTestBench.h"
 #include "tests/support/ProcessMarker.h"
 #include "tests/support/SmallMount.h"

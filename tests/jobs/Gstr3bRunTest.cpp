@@ -1,6 +1,6 @@
 // Whole GSTR-3B runs against real Chromium and the local portal, signed in
 // and started on the return dashboard as start_task leaves it.
-#include "jobs/Gstr3bRun.h"
+#include "jobs/runs/Gstr3bRun.h"
 #include "tests/jobs/GstrRunTestBench.h"
 
 #include <ctime>

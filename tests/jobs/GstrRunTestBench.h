@@ -1,8 +1,8 @@
 #pragma once
 
 #include "jobs/CancelToken.h"
-#include "jobs/Dashboards.h"
 #include "jobs/RunStopped.h"
+#include "jobs/navigation/Dashboards.h"
 #include "tests/support/JobTestBench.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The month list a GSTR run starts from and its progress share.
-#include "jobs/PendingMonths.h"
+#include "jobs/runs/PendingMonths.h"
 #include "jobs/Periods.h"
 #include "tests/support/RecordingStatus.h"
 

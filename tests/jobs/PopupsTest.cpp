@@ -1,4 +1,4 @@
-#include "jobs/Popups.h"
+#include "jobs/signin/Popups.h"
 
 #include "tests/support/JobTestBench.h"
 

@@ -1,7 +1,7 @@
 // The role-status scans decide which months are downloaded and, for GSTR-1,
 // under which file name the PDF arrives. A wrong answer either skips a filed
 // return or waits forever for a file the portal names differently.
-#include "jobs/RoleStatusScan.h"
+#include "jobs/runs/RoleStatusScan.h"
 
 #include <gtest/gtest.h>
 

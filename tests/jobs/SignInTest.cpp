@@ -1,4 +1,4 @@
-#include "jobs/SignIn.h"
+#include "jobs/signin/SignIn.h"
 
 #include "tests/support/JobTestBench.h"
 #include "tests/support/PercentText.h"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvath::jobs {
+
+// One record of a CSV text: one spreadsheet row, even when a quoted field
+// holds line breaks.
+struct CsvRecord {
+    // The row number a spreadsheet shows for it.
+    int row = 0;
+    // The fields as written, quotes taken off, blanks around them kept.
+    std::vector<std::string> fields;
+    // The text ended inside a quoted field of this record.
+    bool unclosedQuote = false;
+};
+
+// Splits CSV text into records: fields parted by `separator`, records by
+// CR LF, LF or CR; a field in double quotes may hold the separator, line
+// breaks and doubled quotes, and blanks before its opening quote are
+// allowed. Never throws on odd text: a stray quote inside an unquoted field
+// is kept as written, and text after a closing quote joins the field, as
+// spreadsheets read it. Numbers the records from `firstRow` on.
+std::vector<CsvRecord> splitCsvRecords(std::string_view text, char separator, int firstRow);
+
+} // namespace corvath::jobs

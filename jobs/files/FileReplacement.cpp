@@ -1,0 +1,49 @@
+#include "jobs/files/FileReplacement.h"
+
+#include "os/Utf8Path.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace corvath::jobs {
+
+FileReplacement::FileReplacement(std::filesystem::path target)
+    : target_(std::move(target)), temporary_(target_) {
+    temporary_ += ".writing";
+}
+
+FileReplacement::~FileReplacement() {
+    if (placed_)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+}
+
+void FileReplacement::putInPlace() {
+    // libstdc++ renames with MoveFileExW(MOVEFILE_REPLACE_EXISTING) on
+    // Windows, so an older report is replaced there as well.
+    std::error_code error;
+    std::filesystem::rename(temporary_, target_, error);
+    if (error)
+        throw std::runtime_error("The report " + os::printablePath(target_) +
+                                 " cannot be replaced: " + error.message() +
+                                 ". If it is open in a spreadsheet, close it there.");
+    placed_ = true;
+}
+
+void FileReplacement::write(const std::string& bytes) const {
+    std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw std::runtime_error("The report " + os::printablePath(target_) +
+                                 " cannot be written: " + std::strerror(errno) + ".");
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        throw std::runtime_error("The report " + os::printablePath(target_) +
+                                 " cannot be written to its end: " + std::strerror(errno) + ".");
+}
+
+} // namespace corvath::jobs

@@ -1,0 +1,188 @@
+#include "jobs/navigation/Dashboards.h"
+
+#include "browser/BrowserError.h"
+#include "browser/Locator.h"
+#include "browser/Session.h"
+#include "jobs/RetryLoop.h"
+#include "jobs/navigation/DropDownChoice.h"
+#include "os/AsciiText.h"
+
+#include <array>
+#include <chrono>
+#include <stdexcept>
+
+namespace corvath::jobs {
+
+namespace {
+
+using browser::Locator;
+
+const std::string kDashboardButton =
+    "/html/body/div[2]/div[2]/div/div[2]/div[2]/div/div[1]/div[3]/div/div[1]/button";
+const std::string kBreadcrumbLink =
+    "/html/body/div[2]/div[2]/div/div[1]/div[1]/div/ol/li[2]/ng-switch/span/a";
+const std::string kAnnualSearchButton =
+    "/html/body/div[2]/div[2]/div/div[2]/div[1]/form/div/div[2]/button";
+// The year drop-down some dashboards carry above the form, beside where the
+// annual-return page has its search button.
+const std::string kFirstPlaceYear =
+    "/html/body/div[2]/div[2]/div/div[2]/div[1]/form/div/div[1]/select";
+
+const std::string kForm = "/html/body/div[2]/div[2]/div/div[2]/div[2]/form/div[1]";
+const std::string kSecondFieldLabel = kForm + "/div[2]/label";
+const std::string kFormYear = kForm + "/div[1]/select";
+const std::string kQuarter = kForm + "/div[2]/select";
+const std::string kPeriodWithQuarter = kForm + "/div[3]/select";
+const std::string kPeriodWithoutQuarter = kForm + "/div[2]/select";
+const std::string kSearchWithQuarter = kForm + "/div[4]/button";
+const std::string kSearchWithoutQuarter = kForm + "/div[3]/button";
+
+const std::string kYearNotOffered = "Invalid Final Year Value in config file.";
+
+struct QuarterRow {
+    std::string label;
+    std::array<std::string, 3> months;
+};
+
+const std::array<QuarterRow, 4> kQuarters{{
+    {"Quarter 1 (Apr - Jun)", {"April", "May", "June"}},
+    {"Quarter 2 (Jul - Sep)", {"July", "August", "September"}},
+    {"Quarter 3 (Oct - Dec)", {"October", "November", "December"}},
+    {"Quarter 4 (Jan - Mar)", {"January", "February", "March"}},
+}};
+
+// The login file's year is not among the drop-down's options (yet).
+class YearNotOffered : public std::runtime_error {
+  public:
+    YearNotOffered() : std::runtime_error(kYearNotOffered) {}
+};
+
+browser::Element find(const RunContext& context, const std::string& xpath) {
+    return context.driver->findElement(Locator::xpath(xpath));
+}
+
+} // namespace
+
+void getReturnDashboard(const RunContext& context, bool isModule) {
+    const std::string& xpath = isModule ? kBreadcrumbLink : kDashboardButton;
+    retryUntilDone(context, [&] { find(context, xpath).click(); },
+                   {retryOn<std::exception>(printFailure("case 2: "), pauseFor(1))});
+}
+
+void getAnnualReturnDashboard(const RunContext& context) {
+    retryUntilDone(context,
+                   [&] {
+                       for (auto& span : context.driver->findElements(Locator::tagName("span"))) {
+                           if (span.attribute("title") == "Annual Return") {
+                               span.click();
+                               break;
+                           }
+                       }
+                   },
+                   {retryOn<std::exception>(printFailure("case 3: "), pauseFor(1))});
+    // Paced by the implicit wait alone: a missing button costs one find.
+    retryUntilDone(context, [&] { find(context, kAnnualSearchButton).click(); },
+                   {
+                       retryOn<browser::ClickInterceptedError>(pauseFor(1)),
+                       retryOn<std::exception>(printFailure()),
+                   });
+}
+
+bool checkQuarterExist(const RunContext& context) {
+    return find(context, kSecondFieldLabel).text() == "Quarter";
+}
+
+void selectFinancialYear(const RunContext& context) {
+    const std::string wanted = os::asciiLower(context.request.financial_year.value_or(""));
+    std::string xpath = kFirstPlaceYear;
+    retryUntilDone(context,
+                   [&] {
+                       auto select = find(context, xpath);
+                       // An empty year must not match an option that shows nothing.
+                       const auto value = wanted.empty()
+                                              ? std::nullopt
+                                              : valueShowing(readOptions(select), wanted);
+                       if (!value)
+                           throw YearNotOffered();
+                       chooseValue(select, *value);
+                   },
+                   {
+                       // The failed find has already waited: look in the form straight
+                       // away. An option that went between reading and choosing is
+                       // taken, as ever, for the drop-down being elsewhere.
+                       retryOn<browser::NoSuchElementError, browser::NoSuchOption>(
+                           also([&] { xpath = kFormYear; })),
+                       retryOn<browser::ClickInterceptedError>(pauseFor(1)),
+                       retryOn<std::exception>(printFailure(), pauseFor(1)),
+                   });
+}
+
+void selectQuarter(const RunContext& context, const std::string& /*userType*/,
+                   const std::string& period) {
+    if (!checkQuarterExist(context))
+        return;
+    const std::string month = os::asciiLower(period);
+    retryUntilDone(context,
+                   [&] {
+                       auto select = find(context, kQuarter);
+                       const auto options = readOptions(select);
+                       for (const auto& row : kQuarters) {
+                           for (const auto& candidate : row.months) {
+                               if (os::asciiLower(candidate) != month)
+                                   continue;
+                               if (const auto value = valueShowing(options, row.label)) {
+                                   chooseValue(select, *value);
+                                   return;
+                               }
+                           }
+                       }
+                       // The month's quarter is not offered: the run stops here, quietly.
+                       throw RunEnded();
+                   },
+                   {
+                       endStepOn<browser::NoSuchElementError, browser::NoSuchOption>(),
+                       retryOn<browser::ClickInterceptedError>(pauseFor(1)),
+                       // Ends the run; after the window closed it ends it quietly.
+                       rethrowOn<std::exception>(),
+                   });
+}
+
+void selectPeriod(const RunContext& context, const std::string& /*userType*/,
+                  const std::string& month) {
+    const bool withQuarter = checkQuarterExist(context);
+    tryOnce(context,
+            [&] {
+                auto select =
+                    find(context, withQuarter ? kPeriodWithQuarter : kPeriodWithoutQuarter);
+                if (const auto value = valueShowing(readOptions(select), month))
+                    chooseValue(select, *value);
+            },
+            {
+                endStepOn<browser::NoSuchElementError, browser::NoSuchOption>(),
+                endStepOn<browser::ClickInterceptedError>(pauseFor(1)),
+                endStepOn<std::exception>(printFailure()),
+            });
+}
+
+void selectFileReturn(const RunContext& context, const std::string& userType,
+                      const std::string& period) {
+    tryOnce(context,
+            [&] { context.driver->waitForXPath(kSearchWithQuarter, std::chrono::seconds(5)); },
+            {
+                // Our own deadline, or the driver giving up on the page itself:
+                // not loaded either way.
+                endStepOn<browser::WaitDeadlineExpired, browser::TimeoutError>(
+                    printText("Page not loaded yet")),
+                rethrowOn<std::exception>(),
+            });
+    selectFinancialYear(context);
+    selectQuarter(context, userType, period);
+    selectPeriod(context, userType, period);
+
+    const std::string& search =
+        checkQuarterExist(context) ? kSearchWithQuarter : kSearchWithoutQuarter;
+    retryUntilDone(context, [&] { find(context, search).click(); },
+                   {retryOn<std::exception>(printFailure(), pauseFor(1))});
+}
+
+} // namespace corvath::jobs

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "jobs/RunContext.h"
+
+#include <string>
+
+namespace corvath::jobs {
+
+// The steps from the welcome page to the return dashboard and through its
+// form. Each retries as the portal's pages need (pauses through the context,
+// so closing the window ends them); none touches the window.
+
+// Welcome page's return-dashboard button, or with isModule the return page's
+// breadcrumb link. Retries every failure, printing "case 2: <text>".
+void getReturnDashboard(const RunContext& context, bool isModule = false);
+void getAnnualReturnDashboard(const RunContext& context);
+
+// True when the form's second field is labelled exactly "Quarter". Browser
+// failures reach the caller.
+bool checkQuarterExist(const RunContext& context);
+void selectFinancialYear(const RunContext& context);
+// Throws RunEnded when the quarter drop-down offers no label for the month.
+void selectQuarter(const RunContext& context, const std::string& userType,
+                   const std::string& period);
+void selectPeriod(const RunContext& context, const std::string& userType, const std::string& month);
+// Year, quarter and month chosen, then the search pressed.
+void selectFileReturn(const RunContext& context, const std::string& userType,
+                      const std::string& period);
+
+} // namespace corvath::jobs

@@ -1,0 +1,38 @@
+#include "jobs/report/ReportFiles.h"
+
+#include "jobs/files/FileReplacement.h"
+#include "jobs/report/LocalTime.h"
+#include "jobs/report/ReportCsv.h"
+#include "jobs/report/ReportWorkbook.h"
+#include "os/Utf8Path.h"
+
+#include <stdexcept>
+#include <system_error>
+
+namespace corvath::jobs {
+
+ReportFiles::ReportFiles(std::filesystem::path reportsFolder,
+                         std::chrono::system_clock::time_point started) {
+    std::error_code error;
+    std::filesystem::create_directories(reportsFolder, error);
+    if (error)
+        throw std::runtime_error("The reports folder " + os::printablePath(reportsFolder) +
+                                 " cannot be made: " + error.message() + ".");
+    const std::string stem = localTimeFileStem(started);
+    workbook_ = reportsFolder / (stem + ".xlsx");
+    csv_ = reportsFolder / (stem + ".csv");
+}
+
+void ReportFiles::write(const std::vector<ReportRow>& rows,
+                        const std::vector<ClientSummary>& clients) const {
+    // Both are written whole before either replaces its older self, so a
+    // failure leaves the pair as it was.
+    FileReplacement workbook(workbook_);
+    FileReplacement csv(csv_);
+    writeReportWorkbook(workbook.temporary(), workbook_, rows, clients);
+    csv.write(reportCsvText(rows));
+    workbook.putInPlace();
+    csv.putInPlace();
+}
+
+} // namespace corvath::jobs

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "jobs/report/ReportRow.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace corvath::jobs {
+
+// The report of one launch: "reports/<date>_<time>.xlsx" in the data folder
+// (a sheet "Periods" with a row per client, job and period, and a sheet
+// "Clients" with a row per client), and the same period rows as a CSV file
+// beside it. Each write replaces both files whole: a reader, a crash or a
+// close never sees half a report.
+class ReportFiles {
+  public:
+    // Names the files after `started` (local time, "2026-12-17_203105");
+    // makes the folder when it is missing.
+    ReportFiles(std::filesystem::path reportsFolder, std::chrono::system_clock::time_point started);
+
+    const std::filesystem::path& workbook() const { return workbook_; }
+    const std::filesystem::path& csv() const { return csv_; }
+
+    // Writes everything known so far. Throws std::runtime_error with the
+    // reason in words when a file cannot be written; what was there stays.
+    void write(const std::vector<ReportRow>& rows, const std::vector<ClientSummary>& clients) const;
+
+  private:
+    std::filesystem::path workbook_;
+    std::filesystem::path csv_;
+};
+
+} // namespace corvath::jobs
