@@ -1,10 +1,9 @@
 #include "app/AppContext.h"
 
+#include "app/ErrorBox.h"
 #include "app/SettingsKeys.h"
 #include "browser/BrowserLaunch.h"
 #include "browser/ChromeVersion.h"
-
-#include <QMessageBox>
 
 namespace corvath {
 
@@ -28,9 +27,7 @@ AppContext AppContext::standard(FileLocations locations, Settings settings) {
         return browser::fetch_version(binary);
     };
     context.startBrowser = browser::launchBrowser;
-    context.showErrorBox = [](QWidget* parent, const QString& text) {
-        QMessageBox::critical(parent, "Error", text);
-    };
+    context.showErrorBox = errorBox;
     return context;
 }
 

@@ -24,7 +24,7 @@ struct LaunchOptions;
 } // namespace browser
 
 class GUI;
-class BatchGUI;
+class WindowShell;
 
 // Starts the browser as browser::launchBrowser does, from the configured
 // ChromeDriver path, the Chrome version found at start and the options.
@@ -49,11 +49,13 @@ struct AppContext {
     BrowserStarter startBrowser;
     // A modal box titled "Error"; returns when the operator has dismissed it.
     std::function<void(QWidget* parent, const QString& text)> showErrorBox;
-    // Runs on the GUI thread once the window is shown, before the sign-in
-    // worker starts and the main loop runs.
+    // Runs on the GUI thread once either window is shown, before its first
+    // worker starts and the main loop runs: the shutdown signal reaches the
+    // window through it.
+    std::function<void(WindowShell&)> whenShellReady;
+    // The same moment, with the one-client window itself: its tests start
+    // their scripts there.
     std::function<void(GUI&)> whenWindowReady;
-    // The same for the window of a list of clients.
-    std::function<void(BatchGUI&)> whenBatchWindowReady;
 
     // The real parts: Chrome's version, the ChromeDriver launch, QMessageBox,
     // and the portal hosts of the settings (portal::BadHostSetting for one

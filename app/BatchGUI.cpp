@@ -1,32 +1,25 @@
 #include "app/BatchGUI.h"
 
 #include "app/CaptchaPanel.h"
-#include "app/DriverFetchSetup.h"
-#include "app/HelveticaFont.h"
 #include "app/MainWindow.h"
 #include "app/PasswordPanel.h"
 #include "app/StatusLine.h"
 #include "app/Version.h"
 #include "app/WindowLayout.h"
-#include "browser/BrowserLaunch.h"
+#include "app/WindowWidgets.h"
 #include "jobs/batch/BatchRun.h"
 #include "jobs/batch/ClientsFile.h"
 #include "os/Utf8Path.h"
 
-#include <QApplication>
 #include <QDesktopServices>
-#include <QDialog>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
-#include <iostream>
+#include <chrono>
 
 namespace corvath {
 
@@ -42,23 +35,16 @@ constexpr int kLineHeight = 24;
 constexpr int kCaptchaAreaHeight = kMainWindowHeight;
 constexpr int kMargin = 20;
 constexpr int kStatusTop = 175;
+// The list's worker records the clients the close cut short and writes the
+// report once more before the program ends.
 constexpr auto kLongestCloseWait = std::chrono::seconds(3);
 
-void paintBackground(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor(kBackgroundColour));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, int pointSize, int top, int height) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setFont(helveticaFont(pointSize));
+// A line of text across the window, wrapped and centred.
+QLabel* makeLine(QWidget* parent, const char* name, int pointSize, int top, int height) {
+    auto* label = makeLabel(parent, name, QString(), pointSize);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setGeometry(kMargin, top, kWidth - 2 * kMargin, height);
-    paintBackground(label);
     label->show();
     return label;
 }
@@ -73,8 +59,8 @@ class BatchGUI::WindowView : public jobs::batch::BatchView {
         gui_.setSessionLine(slot, text);
     }
     void status(const std::string& text) override { gui_.setStatus(text); }
-    void log(const std::string& text) override { gui_.log_.debug(text); }
-    void print(const std::string& text) override { gui_.log_.print(text); }
+    void log(const std::string& text) override { gui_.shell_.log().debug(text); }
+    void print(const std::string& text) override { gui_.shell_.log().print(text); }
     void clientsDone(int done, int total) override { gui_.setClientsDone(done, total); }
     void finished(const std::string& summary, const std::filesystem::path& report) override {
         gui_.showFinished(summary, report);
@@ -85,51 +71,38 @@ class BatchGUI::WindowView : public jobs::batch::BatchView {
 };
 
 BatchGUI::BatchGUI(AppContext context, std::filesystem::path clientsFile)
-    : context_(std::move(context)), clientsFile_(std::move(clientsFile)),
-      log_(context_.out ? *context_.out : std::cout) {
-    log_.debug(std::string("Corvath Version=") + VERSION);
-    chromeVersion_ = context_.fetchVersion ? context_.fetchVersion() : std::string();
+    : shell_(std::move(context),
+             [this](const std::string&, std::exception_ptr) { shell_.recordFailure(); },
+             {[this] {
+                  captchas_.shut();
+                  stop_.cancel();
+              },
+              {},
+              kLongestCloseWait}),
+      clientsFile_(std::move(clientsFile)) {
     view_ = std::make_unique<WindowView>(*this);
-
-    resolveHelvetica();
-    root_ = new QWidget();
-    root_->setObjectName("Window");
-    root_->hide();
-    gui_ = std::make_unique<GuiThread>(root_, closing_);
     buildWindow();
-    window_->show();
-    if (context_.whenBatchWindowReady)
-        context_.whenBatchWindowReady(*this);
-    workers_.start("clients", [this] { runList(); });
-    mainLoop_.exec();
+    shell_.run("clients", [this] { runList(); });
 }
 
 BatchGUI::~BatchGUI() = default;
 
 void BatchGUI::buildWindow() {
-    window_ = new MainWindow(root_, [this] { on_close(); });
-    window_->setObjectName("mainwindow");
-    window_->setWindowTitle(
+    MainWindow* window = shell_.window();
+    window->setWindowTitle(
         QString::fromStdString("Corvath - " + os::printablePath(clientsFile_.filename())));
-    paintBackground(window_);
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    window_->setFixedSize(kWidth, kHeight);
-    window_->move((screen.width() - kWidth) / 2, (screen.height() - kHeight) / 2);
-    QObject::connect(window_, &QObject::destroyed, root_, [this] {
-        window_ = nullptr;
-        on_close();
-    });
+    shell_.placeCentred(kWidth, kHeight);
 
-    captchaArea_ = new QWidget(window_);
+    captchaArea_ = new QWidget(window);
     captchaArea_->setObjectName("captchaArea");
     captchaArea_->setGeometry(0, 0, kWidth, kCaptchaAreaHeight);
     paintBackground(captchaArea_);
 
-    clientLabel_ = makeLabel(window_, "clientLabel", 12, 8, 28);
-    statusLabel_ = makeLabel(window_, "processingLabel", 11, kStatusTop, 48);
-    statusLabel_->setText("Reading the list of clients...");
+    clientLabel_ = makeLine(window, "clientLabel", 12, 8, 28);
+    processingLabel_ = makeLine(window, "processingLabel", 11, kStatusTop, 48);
+    processingLabel_->setText("Reading the list of clients...");
 
-    progressBar_ = new QProgressBar(window_);
+    progressBar_ = new QProgressBar(window);
     progressBar_->setObjectName("progressBar");
     progressBar_->setRange(0, 1);
     progressBar_->setValue(0);
@@ -138,27 +111,23 @@ void BatchGUI::buildWindow() {
     progressBar_->show();
 
     const int linesTop = kStatusTop + 90;
-    for (int slot = 0; slot < context_.settings.batchSessions(); ++slot) {
+    for (int slot = 0; slot < shell_.context().settings.batchSessions(); ++slot) {
         const std::string name = "sessionLine" + std::to_string(slot);
-        auto* line =
-            makeLabel(window_, name.c_str(), 10, linesTop + slot * kLineHeight, kLineHeight);
+        auto* line = makeLine(window, name.c_str(), 10, linesTop + slot * kLineHeight, kLineHeight);
         line->setWordWrap(false);
         line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         sessionLabels_.push_back(line);
     }
 
-    summaryLabel_ = makeLabel(window_, "summaryLabel", 12, kHeight - 130, 52);
-    reportButton_ = new QPushButton("Open the report", window_);
-    reportButton_->setObjectName("reportButton");
-    reportButton_->setFont(helveticaFont(10));
-    reportButton_->adjustSize();
+    summaryLabel_ = makeLine(window, "summaryLabel", 12, kHeight - 130, 52);
+    reportButton_ = makeButton(window, "reportButton", "Open the report", 10);
     reportButton_->move((kWidth - reportButton_->width()) / 2, kHeight - 72);
     reportButton_->hide();
 
-    auto* version = makeLabel(window_, "versionLabel", 10, kHeight - 30, 22);
+    auto* version = makeLine(window, "versionLabel", 10, kHeight - 30, 22);
     version->setAlignment(Qt::AlignRight);
     version->setText(VERSION);
-    for (QWidget* widget : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    for (QWidget* widget : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (widget != captchaArea_)
             widget->raise();
 }
@@ -168,31 +137,21 @@ void BatchGUI::runList() {
     try {
         list = jobs::batch::readClientsFile(clientsFile_);
     } catch (const jobs::batch::ClientsFileError& failure) {
-        failed_ = true;
-        setStatus(failure.what());
-        showErrorBox(failure.what());
-        on_close();
+        endWithError(failure.what());
         return;
     }
     for (const auto& rejected : list.rejected)
-        log_.debug("not run: " + rejected.reason);
+        shell_.log().debug("not run: " + rejected.reason);
 
+    const AppContext& context = shell_.context();
     jobs::batch::ClientRunParts parts;
-    parts.startBrowser = [this](const browser::LaunchOptions& options,
-                                browser::LaunchGuard& guard) {
-        return context_.startBrowser(context_.settings.chromeDriverPath, chromeVersion_, options,
-                                     guard);
-    };
-    parts.launch = launchOptionsFrom(context_.settings, context_.locations);
-    parts.launch.driverFetch.progress = [this](const browser::DriverFetchProgress& fetch) {
+    shell_.wireBrowser(parts, [this](const browser::DriverFetchProgress& fetch) {
         setStatus(driverFetchStatus(fetch));
-    };
-    parts.hosts = context_.hosts;
-    parts.clientsFolder = context_.locations.dataFolder() / "clients";
+    });
+    parts.clientsFolder = context.locations.dataFolder() / "clients";
     parts.captchas = &captchas_;
     parts.view = view_.get();
     parts.stop = &stop_;
-    parts.apiLines = [this](std::string_view line) { log_.print(std::string(line)); };
     parts.checkPicture = [](const jobs::PngBytes& png) { ImgFromUrl(png); };
     const bool anyFromStore =
         std::any_of(list.clients.begin(), list.clients.end(),
@@ -204,46 +163,42 @@ void BatchGUI::runList() {
                                      ". Empty password cells are asked for in this window, for "
                                      "this sitting only.";
             setStatus(text);
-            log_.debug(text);
+            shell_.log().debug(text);
         }
         parts.passwords = passwords_.get();
     }
 
     std::optional<jobs::ReportFiles> report;
     try {
-        report.emplace(context_.locations.dataFolder() / "reports",
+        report.emplace(context.locations.dataFolder() / "reports",
                        std::chrono::system_clock::now());
     } catch (const std::exception& failure) {
-        failed_ = true;
-        const std::string text = std::string("The report cannot be written: ") + failure.what();
-        setStatus(text);
-        showErrorBox(text);
-        on_close();
+        endWithError(std::string("The report cannot be written: ") + failure.what());
         return;
     }
     jobs::batch::BatchSettings settings;
-    settings.sessions = context_.settings.batchSessions();
-    settings.startSpacing = context_.settings.batchStartSpacing();
-    settings.captchaPatience = context_.settings.batchCaptchaWait();
+    settings.sessions = context.settings.batchSessions();
+    settings.startSpacing = context.settings.batchStartSpacing();
+    settings.captchaPatience = context.settings.batchCaptchaWait();
     jobs::batch::BatchRun batch(std::move(list), std::move(parts), std::move(*report), settings);
     batch.run();
     if (!batch.allComplete())
-        failed_ = true;
+        shell_.recordFailure();
 }
 
 void BatchGUI::onWindow(const std::function<void()>& change) {
     // After the close the list still records its clients; the window it
     // would show them in is gone, and that must not stop the recording.
     try {
-        gui_->run(change);
+        shell_.onGuiThread(change);
     } catch (const ProgramClosing&) {
     }
 }
 
 void BatchGUI::setStatus(const std::string& text) {
     onWindow([this, text] {
-        if (statusLabel_)
-            statusLabel_->setText(QString::fromStdString(text));
+        if (processingLabel_)
+            processingLabel_->setText(QString::fromStdString(text));
     });
 }
 
@@ -285,12 +240,14 @@ void BatchGUI::showFinished(const std::string& summary, const std::filesystem::p
     });
 }
 
-void BatchGUI::showErrorBox(const std::string& text) {
-    log_.debug("Error: " + text);
-    onWindow([this, text] {
-        if (context_.showErrorBox)
-            context_.showErrorBox(window_, QString::fromStdString(text));
-    });
+void BatchGUI::endWithError(const std::string& text) {
+    setStatus(text);
+    try {
+        shell_.showErrorBox(text);
+    } catch (const ProgramClosing&) {
+        // Closed meanwhile: no window is left to show the box over.
+    }
+    shell_.close();
 }
 
 void BatchGUI::showFrontCaptcha() {
@@ -300,7 +257,7 @@ void BatchGUI::showFrontCaptcha() {
         try {
             picture = ImgFromUrl(question->picture);
         } catch (const CaptchaPictureError& failure) {
-            log_.debug(failure.what());
+            shell_.log().debug(failure.what());
         }
     }
     onWindow([this, question, picture] {
@@ -323,8 +280,8 @@ void BatchGUI::showFrontCaptcha() {
                                                              question->canRemember,
                                                              [this] { answerPassword(); });
             shownQuestion_ = question->id;
-            if (statusLabel_)
-                statusLabel_->setText("Please type the client's portal password...");
+            if (processingLabel_)
+                processingLabel_->setText("Please type the client's portal password...");
             return;
         }
         if (!captchaPanel_) {
@@ -342,8 +299,8 @@ void BatchGUI::showFrontCaptcha() {
                 captchaPanel_->captchaInput->clear();
         }
         shownQuestion_ = question->id;
-        if (statusLabel_)
-            statusLabel_->setText("Please solve the captcha...");
+        if (processingLabel_)
+            processingLabel_->setText("Please solve the captcha...");
     });
 }
 
@@ -352,7 +309,7 @@ void BatchGUI::answerCaptcha() {
         return;
     const std::string answer = captchaPanel_->captchaInput->text().toStdString();
     captchas_.answer(*shownQuestion_, answer);
-    statusLabel_->setText("Checking the answer...");
+    processingLabel_->setText("Checking the answer...");
 }
 
 void BatchGUI::answerPassword() {
@@ -361,37 +318,7 @@ void BatchGUI::answerPassword() {
     captchas_.answer(*shownQuestion_, passwordPanel_->password(), passwordPanel_->remember());
     if (passwordPanel_->passwordInput)
         passwordPanel_->passwordInput->clear();
-    statusLabel_->setText("Signing in...");
-}
-
-void BatchGUI::on_close() {
-    if (closing_.exchange(true))
-        return;
-    captchas_.shut();
-    stop_.cancel();
-    QMetaObject::invokeMethod(
-        root_,
-        [this] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-                    dialog->reject();
-            }
-            if (window_)
-                window_->hide();
-            quitOnceListEnded(std::chrono::steady_clock::now() + kLongestCloseWait);
-        },
-        Qt::QueuedConnection);
-}
-
-void BatchGUI::quitOnceListEnded(std::chrono::steady_clock::time_point giveUpAt) {
-    // The list's worker records the clients the close cut short and writes
-    // the report once more; the process ends without unwinding right after
-    // the main loop, so it is given a moment for that.
-    if (workers_.running() == 0 || std::chrono::steady_clock::now() >= giveUpAt) {
-        mainLoop_.quit();
-        return;
-    }
-    QTimer::singleShot(50, root_, [this, giveUpAt] { quitOnceListEnded(giveUpAt); });
+    processingLabel_->setText("Signing in...");
 }
 
 } // namespace corvath

@@ -1,18 +1,12 @@
 #pragma once
 
 #include "app/AppContext.h"
-#include "app/DebugLog.h"
-#include "app/GuiThread.h"
-#include "app/Workers.h"
+#include "app/WindowShell.h"
 #include "jobs/CancelToken.h"
 #include "jobs/batch/BatchView.h"
 #include "jobs/batch/CaptchaQueue.h"
 #include "jobs/batch/PasswordKeeper.h"
 
-#include <QEventLoop>
-
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,7 +23,6 @@ class QWidget;
 namespace corvath {
 
 class CaptchaPanel;
-class MainWindow;
 class PasswordPanel;
 
 // The program started with a list of clients: one window in which the
@@ -39,31 +32,15 @@ class PasswordPanel;
 // button that opens the report. Its constructor is the life of the program,
 // as the one-client GUI's is; the window stays open at the end until closed.
 class BatchGUI {
-  private:
-    std::atomic<bool> closing_{false};
-
   public:
     BatchGUI(AppContext context, std::filesystem::path clientsFile);
     BatchGUI(const BatchGUI&) = delete;
     BatchGUI& operator=(const BatchGUI&) = delete;
     ~BatchGUI();
 
-    // The one shutdown: ends every client's browser and the main loop. Any
-    // thread, any number of times.
-    void on_close();
-
     // 0 when every client came through complete; 1 when any did not, or the
     // list could not be read, so scripts can tell.
-    int exitStatus() const { return failed_ ? 1 : 0; }
-    bool closing() const { return closing_; }
-
-    // For the tests that drive the real window; widgets on the GUI thread only.
-    QWidget* rootWindow() const { return root_; }
-    MainWindow* mainWindow() const { return window_; }
-    CaptchaPanel* captchaPanelShown() const { return captchaPanel_.get(); }
-    PasswordPanel* passwordPanelShown() const { return passwordPanel_.get(); }
-    jobs::batch::CaptchaQueue& captchas() { return captchas_; }
-    Workers& workerPool() { return workers_; }
+    int exitStatus() const { return shell_.exitStatus(); }
 
   private:
     class WindowView;
@@ -78,27 +55,22 @@ class BatchGUI {
     void setSessionLine(int slot, const std::string& text);
     void setClientsDone(int done, int total);
     void showFinished(const std::string& summary, const std::filesystem::path& report);
-    void showErrorBox(const std::string& text);
+    // The list cannot go on: status line, "Error" box, shutdown.
+    void endWithError(const std::string& text);
     // Runs the change on the GUI thread, and nothing once the program is closing.
     void onWindow(const std::function<void()>& change);
-    void quitOnceListEnded(std::chrono::steady_clock::time_point giveUpAt);
 
-    AppContext context_;
+    WindowShell shell_;
     const std::filesystem::path clientsFile_;
-    DebugLog log_;
-    std::string chromeVersion_;
     jobs::CancelToken stop_;
     jobs::batch::CaptchaQueue captchas_{[this] { showFrontCaptcha(); }};
-    Workers workers_{closing_, [this](const std::string&, std::exception_ptr) { failed_ = true; }};
     std::unique_ptr<WindowView> view_;
     std::unique_ptr<jobs::batch::PasswordKeeper> passwords_;
 
     // Widgets: created, changed and destroyed on the GUI thread only.
-    QWidget* root_ = nullptr;
-    MainWindow* window_ = nullptr;
     QWidget* captchaArea_ = nullptr;
     QLabel* clientLabel_ = nullptr;
-    QLabel* statusLabel_ = nullptr;
+    QLabel* processingLabel_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     std::vector<QLabel*> sessionLabels_;
     QLabel* summaryLabel_ = nullptr;
@@ -106,10 +78,6 @@ class BatchGUI {
     std::unique_ptr<CaptchaPanel> captchaPanel_;
     std::unique_ptr<PasswordPanel> passwordPanel_;
     std::optional<std::uint64_t> shownQuestion_;
-
-    QEventLoop mainLoop_;
-    std::unique_ptr<GuiThread> gui_;
-    std::atomic<bool> failed_{false};
 };
 
 } // namespace corvath

@@ -1,7 +1,7 @@
 #include "app/CaptchaPanel.h"
 
 #include "app/HelveticaFont.h"
-#include "app/WindowLayout.h"
+#include "app/WindowWidgets.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -27,13 +27,6 @@ void place(QWidget* widget, const QWidget* window, double across, double down) {
     widget->move(qRound(across * window->width()), qRound(down * window->height()));
 }
 
-void paintBackground(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor(kBackgroundColour));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
 } // namespace
 
 QImage ImgFromUrl(const std::vector<unsigned char>& png) {
@@ -45,21 +38,17 @@ QImage ImgFromUrl(const std::vector<unsigned char>& png) {
 
 CaptchaPanel::CaptchaPanel(QWidget* window, const QPixmap& picture, Handlers handlers)
     : QObject(window), window_(window), handlers_(std::move(handlers)) {
+    setObjectName("captchaPanel");
     captcha_photo = picture;
 
-    captchaImage = new QLabel(window);
-    captchaImage->setObjectName("captchaImage");
+    captchaImage = makeLabel(window, "captchaImage", QString(), 0);
     captchaImage->setAlignment(Qt::AlignCenter);
-    paintBackground(captchaImage);
     captchaImage->setPixmap(captcha_photo);
     captchaImage->adjustSize();
     place(captchaImage, window, kImageAcross, kImageDown);
     captchaImage->show();
 
-    centerTitle = new QLabel("Enter Captcha Below:", window);
-    centerTitle->setObjectName("centerTitle");
-    centerTitle->setFont(helveticaFont(11));
-    paintBackground(centerTitle);
+    centerTitle = makeLabel(window, "centerTitle", "Enter Captcha Below:", 11);
     centerTitle->adjustSize();
     place(centerTitle, window, kTitleAcross, kTitleDown);
     centerTitle->show();
@@ -77,10 +66,7 @@ CaptchaPanel::CaptchaPanel(QWidget* window, const QPixmap& picture, Handlers han
     captchaInput->installEventFilter(this);
     captchaInput->setFocus();
 
-    submitButton = new QPushButton("Submit", window);
-    submitButton->setObjectName("submitButton");
-    submitButton->setFont(helveticaFont(10));
-    submitButton->adjustSize();
+    submitButton = makeButton(window, "submitButton", "Submit", 10);
     connect(submitButton, &QPushButton::clicked, this, [this] { handlers_.answerGiven(); });
     place(submitButton, window, kButtonAcross, kButtonDown);
     submitButton->show();

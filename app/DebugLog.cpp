@@ -1,7 +1,8 @@
 #include "app/DebugLog.h"
 
+#include "jobs/report/LocalTime.h"
+
 #include <cstdio>
-#include <ctime>
 
 namespace corvath {
 
@@ -10,19 +11,10 @@ DebugLog::DebugLog(std::ostream& out) : out_(out) {}
 std::string DebugLog::formatLine(std::chrono::system_clock::time_point when,
                                  const std::string& message) {
     using namespace std::chrono;
-    const std::time_t seconds = system_clock::to_time_t(when);
     const auto millis = duration_cast<milliseconds>(when.time_since_epoch()).count() % 1000;
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    char withMillis[40];
-    std::snprintf(withMillis, sizeof withMillis, "%s,%03d", stamp, static_cast<int>(millis));
-    return std::string("[") + withMillis + "] [DEBUG] - " + message;
+    char millisText[8];
+    std::snprintf(millisText, sizeof millisText, ",%03d", static_cast<int>(millis));
+    return "[" + jobs::localTimeText(when) + millisText + "] [DEBUG] - " + message;
 }
 
 void DebugLog::debug(const std::string& message) {

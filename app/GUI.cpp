@@ -1,13 +1,13 @@
 #include "app/GUI.h"
 
 #include "app/CaptchaPanel.h"
-#include "app/DriverFetchSetup.h"
-#include "app/HelveticaFont.h"
+#include "app/InputError.h"
 #include "app/MainWindow.h"
 #include "app/RunFolders.h"
 #include "app/StatusLine.h"
 #include "app/Version.h"
 #include "app/WindowLayout.h"
+#include "app/WindowWidgets.h"
 #include "browser/BrowserError.h"
 #include "browser/BrowserLaunch.h"
 #include "browser/LaunchGuard.h"
@@ -18,38 +18,19 @@
 #include "os/Utf8Path.h"
 #include "portal/API.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QScreen>
 
+#include <chrono>
 #include <filesystem>
-#include <iostream>
 
 namespace corvath {
 
 namespace {
 constexpr int kProgressBarLength = 375;
-
-void paintBackground(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor(kBackgroundColour));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-
-QLabel* makeLabel(QWidget* parent, const char* objectName, const QString& text, int pointSize) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    if (pointSize > 0)
-        label->setFont(helveticaFont(pointSize));
-    paintBackground(label);
-    return label;
-}
 
 // Clears the flag that lets the next answer through when the submission
 // worker ends, however it ends.
@@ -79,84 +60,64 @@ class GUI::WindowCaptchaView : public jobs::CaptchaView {
 };
 
 GUI::GUI(AppContext context)
-    : log_(context.out ? *context.out : std::cout), context_(std::move(context)) {
-    log_.debug(std::string("Corvath Version=") + VERSION);
-    // Asked before any window exists: on Windows it is a registry query.
-    chrome_version = context_.fetchVersion ? context_.fetchVersion() : std::string();
-    downloadWaitInSeconds = 5;
-
-    resolveHelvetica();
-    Window = new QWidget();
-    Window->setObjectName("Window");
-    Window->hide();
-    gui_ = std::make_unique<GuiThread>(Window, closing_);
-
-    mainwindow = new MainWindow(Window, [this] { on_close(); });
-    mainwindow->setObjectName("mainwindow");
-    // A window destroyed without a close request (its native window taken
-    // away) still ends the program, with the window's widgets gone with it.
-    QObject::connect(mainwindow, &QObject::destroyed, Window, [this] {
-        mainwindow = nullptr;
-        frame1 = nullptr;
-        processingLabel = nullptr;
-        periodLabel = nullptr;
-        versionLabel = nullptr;
-        progressBar = nullptr;
-        on_close();
-    });
-    paintBackground(mainwindow);
-
+    : shell_(std::move(context),
+             [this](const std::string&, std::exception_ptr failure) {
+                 reportRunStopped(std::move(failure));
+             },
+             {[this] { stopSession(); },
+              [this] {
+                  frame1 = nullptr;
+                  processingLabel = nullptr;
+                  periodLabel = nullptr;
+                  versionLabel = nullptr;
+                  progressBar = nullptr;
+              },
+              std::chrono::milliseconds(0)}) {
     load_user_details();
-    if (closing_)
+    if (shell_.closing())
         return;
 
-    applyGeometry();
-    mainwindow->show();
-
-    if (context_.whenWindowReady)
-        context_.whenWindowReady(*this);
-    workers.start("mainThread", [this] { doLogin(); });
-    mainLoop_.exec();
+    shell_.placeCentred(kMainWindowWidth, kMainWindowHeight);
+    shell_.run(
+        "mainThread", [this] { doLogin(); },
+        [this] {
+            if (shell_.context().whenWindowReady)
+                shell_.context().whenWindowReady(*this);
+        });
 }
 
 GUI::~GUI() = default;
 
 void GUI::load_user_details() {
     try {
-        user_details.emplace(context_.locations.loginFile());
+        user_details.emplace(shell_.context().locations.loginFile());
     } catch (const LoginFileNotFound&) {
-        showErrorBox("User Details File not found! Please configure it!");
-        on_close();
+        shell_.showErrorBox("User Details File not found! Please configure it!");
+        shell_.close();
         return;
     } catch (const InputError& failure) {
-        showErrorBox(failure.what());
-        on_close();
+        shell_.showErrorBox(failure.what());
+        shell_.close();
         return;
     }
-    mainwindow->setWindowTitle(QString::fromStdString(windowTitleFor(user_details->module_type)));
-}
-
-void GUI::applyGeometry() {
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    const WindowGeometry geometry = centredGeometry(screen.width(), screen.height());
-    mainwindow->setFixedSize(geometry.width, geometry.height);
-    mainwindow->move(geometry.left, geometry.top);
+    shell_.window()->setWindowTitle(
+        QString::fromStdString(windowTitleFor(user_details->module_type)));
 }
 
 // ---- Status display --------------------------------------------------------
 
 void GUI::setupStatusDisplay() {
-    gui_->run([this] {
-        frame1 = new QFrame(mainwindow);
+    shell_.onGuiThread([this] {
+        frame1 = new QFrame(shell_.window());
         frame1->setObjectName("frame1");
         paintBackground(frame1);
-        auto* grid = new QGridLayout(mainwindow);
+        auto* grid = new QGridLayout(shell_.window());
         grid->setContentsMargins(0, 0, 0, 0);
         grid->setSpacing(0);
         grid->addWidget(frame1, 4, 0, Qt::AlignCenter);
     });
     setupProgressbar();
-    gui_->run([this] {
+    shell_.onGuiThread([this] {
         auto* frameGrid = new QGridLayout(frame1);
         frameGrid->setContentsMargins(0, 0, 0, 0);
         frameGrid->setSpacing(0);
@@ -165,35 +126,36 @@ void GUI::setupStatusDisplay() {
         frameGrid->addWidget(spacer, 0, 0);
         frame1->show();
     });
-    gui_->run([this] {
+    shell_.onGuiThread([this] {
         processingLabel = makeLabel(frame1, "processingLabel", "Processing your request...", 12);
         processingLabel->setAlignment(Qt::AlignCenter);
         makeWrappingStatusLine(processingLabel);
     });
-    gui_->run([this] {
-        auto* grid = static_cast<QGridLayout*>(mainwindow->layout());
+    shell_.onGuiThread([this] {
+        auto* grid = static_cast<QGridLayout*>(shell_.window()->layout());
         grid->setRowStretch(4, 1);
         grid->setColumnStretch(0, 1);
     });
-    gui_->run([this] {
-        periodLabel = makeLabel(mainwindow, "periodLabel", QString(), 12);
+    shell_.onGuiThread([this] {
+        periodLabel = makeLabel(shell_.window(), "periodLabel", QString(), 12);
         periodLabel->setAlignment(Qt::AlignCenter);
         periodLabel->move(230, 183);
         periodLabel->adjustSize();
         periodLabel->show();
     });
-    gui_->run([this] {
+    shell_.onGuiThread([this] {
         auto* frameGrid = static_cast<QGridLayout*>(frame1->layout());
         frameGrid->addWidget(processingLabel, 1, 0, Qt::AlignCenter);
         processingLabel->show();
     });
-    gui_->run([this] { static_cast<QGridLayout*>(frame1->layout())->setRowStretch(0, 1); });
+    shell_.onGuiThread(
+        [this] { static_cast<QGridLayout*>(frame1->layout())->setRowStretch(0, 1); });
     setupVersionPlaceholder();
 }
 
 void GUI::setupProgressbar() {
-    gui_->run([this] {
-        progressBar = new QProgressBar(mainwindow);
+    shell_.onGuiThread([this] {
+        progressBar = new QProgressBar(shell_.window());
         progressBar->setObjectName("progressBar");
         progressBar->setOrientation(Qt::Horizontal);
         progressBar->setRange(0, 100);
@@ -208,8 +170,8 @@ void GUI::setupProgressbar() {
 }
 
 void GUI::setupVersionPlaceholder() {
-    gui_->run([this] {
-        versionLabel = makeLabel(mainwindow, "versionLabel", VERSION, 10);
+    shell_.onGuiThread([this] {
+        versionLabel = makeLabel(shell_.window(), "versionLabel", VERSION, 10);
         versionLabel->setAlignment(Qt::AlignRight);
         versionLabel->adjustSize();
         versionLabel->move(550, 345);
@@ -219,7 +181,7 @@ void GUI::setupVersionPlaceholder() {
 }
 
 void GUI::updateProgressBar(Fraction value) {
-    gui_->run([this, value] {
+    shell_.onGuiThread([this, value] {
         progressTotal_ = progressTotal_ + value;
         if (progressBar)
             progressBar->setValue(static_cast<int>(progressTotal_.whole()));
@@ -228,12 +190,12 @@ void GUI::updateProgressBar(Fraction value) {
 
 Fraction GUI::progress() const {
     Fraction total;
-    gui_->run([this, &total] { total = progressTotal_; });
+    shell_.onGuiThread([this, &total] { total = progressTotal_; });
     return total;
 }
 
 void GUI::setProcessingText(const std::string& text) {
-    gui_->run([this, text] {
+    shell_.onGuiThread([this, text] {
         if (processingLabel)
             setStatusLineText(processingLabel, QString::fromStdString(text));
     });
@@ -241,7 +203,7 @@ void GUI::setProcessingText(const std::string& text) {
 
 void GUI::showDriverFetch(const browser::DriverFetchProgress& fetch) {
     setProcessingText(driverFetchStatus(fetch));
-    gui_->run([this, fetch] {
+    shell_.onGuiThread([this, fetch] {
         if (!progressBar)
             return;
         // The bar shows the fetch while it runs, then the run's own share again.
@@ -252,21 +214,11 @@ void GUI::showDriverFetch(const browser::DriverFetchProgress& fetch) {
 }
 
 void GUI::setPeriodText(const std::string& text) {
-    gui_->run([this, text] {
+    shell_.onGuiThread([this, text] {
         if (!periodLabel)
             return;
         periodLabel->setText(QString::fromStdString(text));
         periodLabel->adjustSize();
-    });
-}
-
-void GUI::showErrorBox(const std::string& text) {
-    failed_ = true;
-    // The box goes when the operator dismisses it; the log keeps what it said.
-    log_.debug("Error: " + text);
-    gui_->run([this, text] {
-        if (context_.showErrorBox)
-            context_.showErrorBox(mainwindow, QString::fromStdString(text));
     });
 }
 
@@ -281,6 +233,7 @@ void GUI::doLogin() {
 }
 
 void GUI::launchBrowser() {
+    const AppContext& context = shell_.context();
     const UserDetails& details = *user_details;
     jobs::ClientLogin login{details.username.value_or(""), details.password.value_or(""), {}};
     login.request.module_type = details.module_type.value_or("");
@@ -288,41 +241,32 @@ void GUI::launchBrowser() {
     login.request.period = details.period;
 
     jobs::SessionParts parts;
-    parts.startBrowser = [this](const browser::LaunchOptions& options,
-                                browser::LaunchGuard& guard) {
-        return context_.startBrowser(context_.settings.chromeDriverPath, chrome_version, options,
-                                     guard);
-    };
-    parts.launch = launchOptionsFrom(context_.settings, context_.locations);
-    parts.launch.driverFetch.progress = [this](const browser::DriverFetchProgress& fetch) {
-        showDriverFetch(fetch);
-    };
-    parts.hosts = context_.hosts;
-    parts.folders = runFolders(context_.locations);
-    parts.status = &statusSink_;
+    shell_.wireBrowser(
+        parts, [this](const browser::DriverFetchProgress& fetch) { showDriverFetch(fetch); });
+    parts.folders = runFolders(context.locations);
+    parts.status = this;
     parts.startWorker = [this](const std::string& name, std::function<void()> body) {
-        workers.start(name, std::move(body));
+        shell_.workers().start(name, std::move(body));
     };
     parts.downloadWaitInSeconds = downloadWaitInSeconds;
-    parts.apiLines = [this](std::string_view line) { log_.print(std::string(line)); };
     try {
         report_ = std::make_unique<jobs::ReportRecord>(
-            jobs::ReportFiles(context_.locations.dataFolder() / "reports",
+            jobs::ReportFiles(context.locations.dataFolder() / "reports",
                               std::chrono::system_clock::now()),
             login.username, login.request.financial_year.value_or(""),
-            [this](const std::string& line) { log_.debug(line); });
+            [this](const std::string& line) { shell_.log().debug(line); });
         parts.record = report_.get();
     } catch (const std::exception& failure) {
-        log_.debug(std::string("no report for this run: ") + failure.what());
+        shell_.log().debug(std::string("no report for this run: ") + failure.what());
     }
 
     try {
-        parts.launch.downloadFolder = context_.locations.downloadFolder(login.request.module_type);
+        parts.launch.downloadFolder = context.locations.downloadFolder(login.request.module_type);
         auto made = std::make_shared<jobs::ClientSession>(std::move(login), std::move(parts));
         bool closedAlready = false;
         {
             std::lock_guard lock(sessionMutex_);
-            closedAlready = closing_;
+            closedAlready = sessionStopped_;
             session_ = made;
         }
         // A close that came first found no session to stop: the session's
@@ -341,8 +285,8 @@ void GUI::launchBrowser() {
 
 void GUI::endWithError(const std::string& text) {
     setProcessingText(text);
-    showErrorBox(text);
-    on_close();
+    shell_.showErrorBox(text);
+    shell_.close();
     throw ProgramClosing();
 }
 
@@ -359,12 +303,12 @@ std::shared_ptr<browser::Session> GUI::currentDriver() const {
 // ---- Captcha panel ---------------------------------------------------------
 
 void GUI::showEnterCaptchaWindow(const QImage& image) {
-    gui_->run([this, &image] {
+    shell_.onGuiThread([this, &image] {
         CaptchaPanel::Handlers handlers;
         handlers.keyReleased = [this](QKeyEvent* event) { on_entry_focus(event); };
         handlers.answerGiven = [this] { answerCaptcha(); };
         captchaPanel =
-            std::make_unique<CaptchaPanel>(mainwindow, QPixmap::fromImage(image), handlers);
+            std::make_unique<CaptchaPanel>(shell_.window(), QPixmap::fromImage(image), handlers);
         // In the same turn of the GUI thread as the panel, so nobody ever sees
         // the panel under the old "Processing your request...".
         if (processingLabel)
@@ -381,11 +325,11 @@ void GUI::answerCaptcha() {
     if (!captchaPanel || !captchaPanel->captchaInput)
         return;
     if (submissionRunning_.exchange(true)) {
-        log_.debug("An answer is still being checked; this one is ignored.");
+        shell_.log().debug("An answer is still being checked; this one is ignored.");
         return;
     }
     const std::string answer = captchaPanel->captchaInput->text().toStdString();
-    workers.start("submission", [this, answer] {
+    shell_.workers().start("submission", [this, answer] {
         SubmissionSlot slot(submissionRunning_);
         submitCaptcha(answer);
     });
@@ -397,33 +341,29 @@ void GUI::submitCaptcha(const std::string& captcha) {
 }
 
 void GUI::replaceCaptchaPicture(const QImage& image) {
-    gui_->run([this, &image] {
+    shell_.onGuiThread([this, &image] {
         if (captchaPanel)
             captchaPanel->showPicture(QPixmap::fromImage(image));
     });
 }
 
 void GUI::clearCaptchaAnswer() {
-    gui_->run([this] {
+    shell_.onGuiThread([this] {
         if (captchaPanel && captchaPanel->captchaInput)
             captchaPanel->captchaInput->clear();
     });
 }
 
 void GUI::closeCaptchaWindow() {
-    gui_->run([this] { captchaPanel.reset(); });
+    shell_.onGuiThread([this] { captchaPanel.reset(); });
     updateProgressBar(10);
     setProcessingText("Logged in Successfully! Processing your request...");
 }
 
 // ---- Jobs ------------------------------------------------------------------
 
-void GUI::start_task() {
-    session()->start_task();
-}
-
 void GUI::reportRunStopped(std::exception_ptr failure) {
-    failed_ = true;
+    shell_.recordFailure();
     try {
         std::rethrow_exception(failure);
     } catch (const jobs::RunEnded&) {
@@ -438,36 +378,21 @@ void GUI::reportRunStopped(std::exception_ptr failure) {
         // Every other failure leaves the browser as it is until the close.
     }
     const std::string text = "The run stopped: " + jobs::whyTheRunStopped(failure);
-    log_.debug(text + " (" + jobs::detailOf(failure) + ")");
+    shell_.log().debug(text + " (" + jobs::detailOf(failure) + ")");
     setProcessingText(text);
 }
 
 // ---- Shutdown --------------------------------------------------------------
 
-void GUI::on_close() {
+void GUI::stopSession() {
     std::shared_ptr<jobs::ClientSession> current;
     {
         std::lock_guard lock(sessionMutex_);
-        if (closing_.exchange(true))
-            return;
+        sessionStopped_ = true;
         current = session_;
     }
     if (current)
         current->close();
-    QMetaObject::invokeMethod(
-        Window,
-        [this] {
-            // An open error box runs a loop of its own; closing it lets the
-            // worker that waits for it unwind.
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-                    dialog->reject();
-            }
-            if (mainwindow)
-                mainwindow->hide();
-            mainLoop_.quit();
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace corvath

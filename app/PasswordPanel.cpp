@@ -1,6 +1,7 @@
 #include "app/PasswordPanel.h"
 
 #include "app/HelveticaFont.h"
+#include "app/WindowWidgets.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -12,6 +13,7 @@ namespace corvath {
 PasswordPanel::PasswordPanel(QWidget* area, const std::string& portalUser, bool canRemember,
                              std::function<void()> answerGiven)
     : QObject(area) {
+    setObjectName("passwordPanel");
     const int width = area->width();
     prompt =
         new QLabel(QString::fromStdString("Password for portal user " + portalUser + ":"), area);
@@ -40,10 +42,7 @@ PasswordPanel::PasswordPanel(QWidget* area, const std::string& portalUser, bool 
     rememberBox->move(width / 2 - 120, 108);
     rememberBox->show();
 
-    submitButton = new QPushButton("Submit", area);
-    submitButton->setObjectName("passwordSubmit");
-    submitButton->setFont(helveticaFont(10));
-    submitButton->adjustSize();
+    submitButton = makeButton(area, "passwordSubmit", "Submit", 10);
     submitButton->move(width / 2 + 130, 74);
     submitButton->show();
 

@@ -22,11 +22,10 @@ std::string WindowGeometry::text() const {
            std::to_string(top);
 }
 
-WindowGeometry centredGeometry(int screenWidth, int screenHeight) {
-    const double left = screenWidth / 2.0 - kMainWindowWidth / 2.0;
-    const double top = screenHeight / 2.0 - kMainWindowHeight / 2.0;
-    return {kMainWindowWidth, kMainWindowHeight, static_cast<int>(std::trunc(left)),
-            static_cast<int>(std::trunc(top))};
+WindowGeometry centredGeometry(int screenWidth, int screenHeight, int width, int height) {
+    const double left = screenWidth / 2.0 - width / 2.0;
+    const double top = screenHeight / 2.0 - height / 2.0;
+    return {width, height, static_cast<int>(std::trunc(left)), static_cast<int>(std::trunc(top))};
 }
 
 } // namespace corvath

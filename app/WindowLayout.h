@@ -21,8 +21,9 @@ struct WindowGeometry {
     std::string text() const;
 };
 
-// The window centred on a screen of the given size; half-pixels are cut
-// toward zero.
-WindowGeometry centredGeometry(int screenWidth, int screenHeight);
+// A window of the given size (the main window's unless told) centred on a
+// screen of the given size; half-pixels are cut toward zero.
+WindowGeometry centredGeometry(int screenWidth, int screenHeight, int width = kMainWindowWidth,
+                               int height = kMainWindowHeight);
 
 } // namespace corvath

@@ -41,7 +41,7 @@ AppContext realContext(const TempFolder& profile, std::ostream& out) {
 void closeWhen(GUI& program, const std::string& what, std::function<bool()> ready) {
     runInWindow(program, [what, ready](GUI& gui) {
         if (waitFor(gui, what, ready, 60s))
-            gui.mainWindow()->close();
+            mainWindow(gui)->close();
     });
 }
 
@@ -62,7 +62,8 @@ TEST_F(Shutdown, ClosingWhileTheBrowserStartsLeavesNoProcess) {
     bool sawDriverStarting = false;
     context.whenWindowReady = [&](GUI& gui) {
         closeWhen(gui, "ChromeDriver up before the session is the program's", [&] {
-            sawDriverStarting = !marker.marked().empty() && gui.currentDriver() == nullptr;
+            sawDriverStarting =
+                !marker.marked().empty() && GuiProbe(gui).currentDriver() == nullptr;
             return sawDriverStarting;
         });
     };
@@ -78,7 +79,7 @@ TEST_F(Shutdown, ClosingWhileTheBrowserRunsQuitsIt) {
     std::size_t processesWhileRunning = 0;
     context.whenWindowReady = [&](GUI& gui) {
         closeWhen(gui, "the program's browser session", [&] {
-            if (!gui.currentDriver())
+            if (!GuiProbe(gui).currentDriver())
                 return false;
             processesWhileRunning = marker.marked().size();
             return true;
@@ -89,7 +90,7 @@ TEST_F(Shutdown, ClosingWhileTheBrowserRunsQuitsIt) {
     EXPECT_EQ(marker.leftBehind(), std::vector<int>{});
     // The session is gone for good: a worker still holding it gets errors,
     // not a crash.
-    EXPECT_ANY_THROW(gui->currentDriver()->navigate("about:blank"));
+    EXPECT_ANY_THROW(GuiProbe(*gui).currentDriver()->navigate("about:blank"));
 }
 
 } // namespace

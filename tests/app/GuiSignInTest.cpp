@@ -92,6 +92,12 @@ bool panelShown(GUI& gui) {
     return child<QLineEdit>(gui, "captchaInput") != nullptr;
 }
 
+// The picture the captcha panel keeps while it shows it.
+qint64 keptPicture(GUI& gui) {
+    auto* panel = child<CaptchaPanel>(gui, "captchaPanel");
+    return panel ? panel->captcha_photo.cacheKey() : 0;
+}
+
 QString status(GUI& gui) {
     auto* label = child<QLabel>(gui, "processingLabel");
     return label ? label->text() : QString();
@@ -110,11 +116,11 @@ void expectEverythingFits(GUI& gui) {
     // round, one round for each level of nesting (label, frame, window).
     for (int round = 0; round < 3; ++round)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const QRect window = gui.mainWindow()->rect();
-    for (QWidget* widget : gui.mainWindow()->findChildren<QWidget*>()) {
+    const QRect window = mainWindow(gui)->rect();
+    for (QWidget* widget : mainWindow(gui)->findChildren<QWidget*>()) {
         if (!widget->isVisible() || widget->objectName() == "frame1")
             continue;
-        const QRect placed(widget->mapTo(gui.mainWindow(), QPoint(0, 0)), widget->size());
+        const QRect placed(widget->mapTo(mainWindow(gui), QPoint(0, 0)), widget->size());
         EXPECT_TRUE(window.contains(placed))
             << widget->objectName().toStdString() << " at " << placed.x() << "," << placed.y()
             << " size " << placed.width() << "x" << placed.height();
@@ -175,11 +181,11 @@ TEST(CaptchaPanel, TakesAnswersByReturnAndSubmitAndSignsIn) {
         }
         for (QLabel* label : {image, title})
             EXPECT_EQ(label->palette().color(QPalette::Window), QColor("#ADD8E6"));
-        EXPECT_EQ(gui.mainWindow()->focusWidget(), input);
+        EXPECT_EQ(mainWindow(gui)->focusWidget(), input);
         EXPECT_EQ(status(gui), "Please solve the captcha...");
         EXPECT_EQ(child<QProgressBar>(gui, "progressBar")->value(), 10);
         expectEverythingFits(gui);
-        firstPicture = gui.captchaPanelShown()->captcha_photo.cacheKey();
+        firstPicture = keptPicture(gui);
 
         QTest::keyClicks(input, "9999997");
         EXPECT_EQ(input->text(), kWrongAnswer) << "a seventh character is cut off";
@@ -194,15 +200,15 @@ TEST(CaptchaPanel, TakesAnswersByReturnAndSubmitAndSignsIn) {
         if (!waitFor(gui, "the rejection of the wrong answer", [&] {
                 return status(gui) == "CAPTCHA Invalid, Please re-enter." &&
                        child<QLineEdit>(gui, "captchaInput")->text().isEmpty() &&
-                       gui.workerPool().running() == 0;
+                       GuiProbe(gui).workers().running() == 0;
             }))
             return;
         std::cout << "Return to captcha rejection: " << secondsSince(returnPressed) << " s"
                   << std::endl;
         EXPECT_EQ(authenticationRequests(bench.portal), 1);
         const QPixmap shown = child<QLabel>(gui, "captchaImage")->pixmap();
-        EXPECT_NE(gui.captchaPanelShown()->captcha_photo.cacheKey(), firstPicture);
-        EXPECT_EQ(shown.cacheKey(), gui.captchaPanelShown()->captcha_photo.cacheKey());
+        EXPECT_NE(keptPicture(gui), firstPicture);
+        EXPECT_EQ(shown.cacheKey(), keptPicture(gui));
         typeAnswer(gui, "222222");
         submitPressed = Clock::now();
         QTest::mouseClick(child<QPushButton>(gui, "submitButton"), Qt::LeftButton);
@@ -221,7 +227,7 @@ TEST(CaptchaPanel, TakesAnswersByReturnAndSubmitAndSignsIn) {
             return;
         popupsDone = Clock::now();
         finished = true;
-        gui.mainWindow()->close();
+        mainWindow(gui)->close();
     };
 
     auto* gui = new GUI(bench.context());
@@ -253,7 +259,7 @@ TEST_P(SignInEnding, ShowsItsTextInTheStatusLineAndABoxThenTheProgramEnds) {
     const QString text = GetParam().text;
     EXPECT_EQ(bench.errorBoxes, std::vector<QString>{text});
     EXPECT_EQ(bench.statusAtErrorBox, text);
-    EXPECT_TRUE(gui->closing());
+    EXPECT_TRUE(GuiProbe(*gui).closing());
     EXPECT_TRUE(workersEndWithin(*gui, 5s));
     EXPECT_EQ(bench.marker.leftBehind(), std::vector<int>{}) << "the browser quit";
 }
@@ -287,7 +293,7 @@ TEST_P(EndlessLoop, ClosingTheWindowEndsTheProgramWithinASecond) {
         // Some rounds of the loop, then the close.
         QTest::qWait(static_cast<int>(GetParam().settle.count()));
         closed = Clock::now();
-        gui.mainWindow()->close();
+        mainWindow(gui)->close();
     };
     auto* gui = new GUI(bench.context());
     // The loops end at once; what the close then waits for is the browser's

@@ -43,13 +43,13 @@ TEST(GuiWindowGone, ADestroyedWindowEndsTheProgramAndTheBrowserStart) {
     context.whenWindowReady = [&starting](GUI& started) {
         runInWindow(started, [&starting](GUI& gui) {
             if (waitFor(gui, "the browser start", [&] { return starting.load(); }))
-                delete gui.mainWindow(); // no close request: the window is just gone
+                delete mainWindow(gui); // no close request: the window is just gone
         });
     };
     // Returns once the main loop has ended.
     auto* gui = new GUI(std::move(context));
-    EXPECT_TRUE(gui->closing());
-    EXPECT_EQ(gui->mainWindow(), nullptr);
+    EXPECT_TRUE(GuiProbe(*gui).closing());
+    EXPECT_EQ(mainWindow(*gui), nullptr);
     EXPECT_TRUE(workersEndWithin(*gui, 30s)) << "the sign-in worker did not end within 30 s";
     EXPECT_TRUE(cancelled) << "the browser start was not cancelled";
 }

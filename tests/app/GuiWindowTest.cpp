@@ -83,10 +83,10 @@ TEST(MainWindow, MissingLoginFileShowsTheBoxAndStartsNoBrowser) {
 
     ASSERT_EQ(harness.errorBoxes.size(), 1u);
     EXPECT_EQ(harness.errorBoxes[0], "User Details File not found! Please configure it!");
-    EXPECT_TRUE(gui->closing());
+    EXPECT_TRUE(GuiProbe(*gui).closing());
     EXPECT_EQ(harness.browser.calls, 0);
     EXPECT_EQ(child<QProgressBar>(*gui, "progressBar"), nullptr);
-    EXPECT_FALSE(gui->mainWindow()->isVisible());
+    EXPECT_FALSE(mainWindow(*gui)->isVisible());
     EXPECT_NE(harness.out.str().find("[DEBUG] - Corvath Version=27.10.24\n"), std::string::npos);
     QCoreApplication::processEvents();
 }
@@ -101,7 +101,7 @@ TEST(MainWindow, StatusDisplayHasItsTitleGeometryFontsAndPlaces) {
             if (!waitFor(gui, "the status display", [&] { return statusDisplayBuilt(gui); }))
                 return;
             checked = true;
-            QWidget* window = gui.mainWindow();
+            QWidget* window = mainWindow(gui);
             auto* progressBar = child<QProgressBar>(gui, "progressBar");
             auto* processingLabel = child<QLabel>(gui, "processingLabel");
             auto* periodLabel = child<QLabel>(gui, "periodLabel");
@@ -115,7 +115,7 @@ TEST(MainWindow, StatusDisplayHasItsTitleGeometryFontsAndPlaces) {
             EXPECT_EQ(window->size(), QSize(600, 370));
             EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "must not be resizable";
             EXPECT_EQ(window->palette().color(QPalette::Window), QColor("#ADD8E6"));
-            EXPECT_FALSE(gui.rootWindow()->isVisible());
+            EXPECT_FALSE(GuiProbe(gui).rootWindow()->isVisible());
 
             EXPECT_EQ(progressBar->pos(), QPoint(120, 150));
             EXPECT_EQ(progressBar->width(), 375);
@@ -149,7 +149,7 @@ TEST(MainWindow, StatusDisplayHasItsTitleGeometryFontsAndPlaces) {
             EXPECT_TRUE(versionLabel->alignment() & Qt::AlignRight);
             for (QLabel* label : {processingLabel, periodLabel, versionLabel})
                 EXPECT_EQ(label->palette().color(QPalette::Window), QColor("#ADD8E6"));
-            gui.mainWindow()->close();
+            mainWindow(gui)->close();
         });
     };
     auto* gui = new GUI(std::move(context));
@@ -177,22 +177,23 @@ TEST(MainWindow, ProgressFromAWorkerEndsExactlyAtOneHundred) {
         runInWindow(started, [&](GUI& gui) {
             if (!waitFor(gui, "the status display", [&] { return statusDisplayBuilt(gui); }))
                 return;
-            // The worker reaches the widgets only through the GUI's calls.
-            gui.workerPool().start("progress", [&gui, &done] {
-                gui.updateProgressBar(10);
+            // The worker reaches the widgets only through the GUI's calls, as a job does.
+            const GuiProbe probe(gui);
+            probe.workers().start("progress", [probe, &done] {
+                probe.status().addProgress(10);
                 for (int month = 0; month < 12; ++month)
-                    gui.updateProgressBar(Fraction(80, 12));
-                gui.setPeriodText("2023-24 - March");
+                    probe.status().addProgress(Fraction(80, 12));
+                probe.status().period("2023-24 - March");
                 done = true;
             });
             if (!waitFor(gui, "the worker's last update", [&] { return done.load(); }))
                 return;
             shownAtEnd = child<QProgressBar>(gui, "progressBar")->value();
-            totalAtEnd = gui.progress();
+            totalAtEnd = probe.progress();
             auto* periodLabel = child<QLabel>(gui, "periodLabel");
             EXPECT_EQ(periodLabel->text(), "2023-24 - March");
             EXPECT_EQ(periodLabel->pos(), QPoint(230, 183));
-            gui.mainWindow()->close();
+            mainWindow(gui)->close();
         });
     };
     auto* gui = new GUI(std::move(context));
@@ -207,10 +208,11 @@ TEST(MainWindow, WorkerThatTouchesTheWindowAfterShutdownUnwinds) {
     auto context = harness.context();
     std::atomic<bool> unwound{false};
     context.whenWindowReady = [&](GUI& gui) {
-        gui.on_close();
-        gui.workerPool().start("late", [&gui, &unwound] {
+        const GuiProbe probe(gui);
+        probe.shell().close();
+        probe.workers().start("late", [probe, &unwound] {
             try {
-                gui.setProcessingText("too late");
+                probe.status().processing("too late");
             } catch (const ProgramClosing&) {
                 unwound = true;
                 throw;
@@ -220,7 +222,7 @@ TEST(MainWindow, WorkerThatTouchesTheWindowAfterShutdownUnwinds) {
     auto* gui = new GUI(std::move(context));
     EXPECT_TRUE(workersEndWithin(*gui, 5s));
     EXPECT_TRUE(unwound);
-    EXPECT_EQ(gui->mainWindow()->windowTitle(), "DRC-3 PDF");
+    EXPECT_EQ(mainWindow(*gui)->windowTitle(), "DRC-3 PDF");
 }
 
 } // namespace

@@ -1,0 +1,37 @@
+#include "app/StorePasswordsMode.h"
+
+#include "app/ErrorBox.h"
+#include "jobs/batch/PasswordMove.h"
+#include "os/CredentialStore.h"
+#include "os/Utf8Path.h"
+
+#include <QMessageBox>
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+namespace corvath {
+
+int storePasswords(const std::filesystem::path& clientsFile) {
+    try {
+        const auto store = os::CredentialStore::open();
+        const auto moved = jobs::batch::movePasswordsToStore(clientsFile, *store);
+        std::string text = std::to_string(moved.stored) +
+                           " password(s) are now in the system's credential store. The "
+                           "clients file without them: " +
+                           os::printablePath(moved.copy) + ". Check it, use it, and delete " +
+                           os::printablePath(clientsFile) + ".";
+        for (const auto& problem : moved.problems)
+            text += "\nNot stored: " + problem;
+        std::cout << text << std::endl;
+        QMessageBox::information(nullptr, "Corvath", QString::fromStdString(text));
+        return moved.problems.empty() ? 0 : 1;
+    } catch (const std::exception& failure) {
+        std::cout << "Error: " << failure.what() << std::endl;
+        errorBox(nullptr, QString::fromStdString(failure.what()));
+        return 1;
+    }
+}
+
+} // namespace corvath
