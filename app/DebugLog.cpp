@@ -1,6 +1,6 @@
 #include "app/DebugLog.h"
 
-#include "jobs/report/LocalTime.h"
+#include "os/LocalTime.h"
 
 #include <cstdio>
 
@@ -14,7 +14,7 @@ std::string DebugLog::formatLine(std::chrono::system_clock::time_point when,
     const auto millis = duration_cast<milliseconds>(when.time_since_epoch()).count() % 1000;
     char millisText[8];
     std::snprintf(millisText, sizeof millisText, ",%03d", static_cast<int>(millis));
-    return "[" + jobs::localTimeText(when) + millisText + "] [DEBUG] - " + message;
+    return "[" + os::localTimeText(when) + millisText + "] [DEBUG] - " + message;
 }
 
 void DebugLog::debug(const std::string& message) {

@@ -1,8 +1,8 @@
 #include "jobs/report/ReportCsv.h"
 
 #include "jobs/files/CsvRecords.h"
-#include "jobs/report/LocalTime.h"
 #include "jobs/report/ReportCells.h"
+#include "os/LocalTime.h"
 
 namespace corvath::jobs {
 
@@ -44,7 +44,7 @@ std::string reportCsvText(const std::vector<ReportRow>& rows) {
             if (column != sizeColumn && column != timeColumn)
                 fields[column] = defused(std::move(fields[column]));
         fields[sizeColumn] = row.size ? std::to_string(*row.size) : std::string();
-        fields[timeColumn] = localTimeText(row.time);
+        fields[timeColumn] = os::localTimeText(row.time);
         appendLine(out, fields);
     }
     return out;

@@ -1,9 +1,9 @@
 #include "jobs/report/ReportFiles.h"
 
 #include "jobs/files/FileReplacement.h"
-#include "jobs/report/LocalTime.h"
 #include "jobs/report/ReportCsv.h"
 #include "jobs/report/ReportWorkbook.h"
+#include "os/LocalTime.h"
 #include "os/Utf8Path.h"
 
 #include <stdexcept>
@@ -18,7 +18,7 @@ ReportFiles::ReportFiles(std::filesystem::path reportsFolder,
     if (error)
         throw std::runtime_error("The reports folder " + os::printablePath(reportsFolder) +
                                  " cannot be made: " + error.message() + ".");
-    const std::string stem = localTimeFileStem(started);
+    const std::string stem = os::localTimeFileStem(started);
     workbook_ = reportsFolder / (stem + ".xlsx");
     csv_ = reportsFolder / (stem + ".csv");
 }

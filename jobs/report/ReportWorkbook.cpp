@@ -1,8 +1,8 @@
 #include "jobs/report/ReportWorkbook.h"
 
 #include "jobs/files/TextEncoding.h"
-#include "jobs/report/LocalTime.h"
 #include "jobs/report/ReportCells.h"
+#include "os/LocalTime.h"
 #include "os/Utf8Path.h"
 
 #include <xlsxwriter.h>
@@ -67,7 +67,7 @@ class WorkbookWriter {
 
     void time(lxw_worksheet* sheet, lxw_row_t row, std::size_t column,
               std::chrono::system_clock::time_point value) {
-        const std::tm local = localTime(value);
+        const std::tm local = os::localTime(value);
         lxw_datetime when{local.tm_year + 1900, local.tm_mon + 1,
                           local.tm_mday,        local.tm_hour,
                           local.tm_min,         static_cast<double>(local.tm_sec)};

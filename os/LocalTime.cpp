@@ -1,8 +1,8 @@
-#include "jobs/report/LocalTime.h"
+#include "os/LocalTime.h"
 
 #include <array>
 
-namespace corvath::jobs {
+namespace corvath::os {
 
 namespace {
 
@@ -34,4 +34,4 @@ std::string localTimeFileStem(std::chrono::system_clock::time_point time) {
     return formatted(time, "%Y-%m-%d_%H%M%S");
 }
 
-} // namespace corvath::jobs
+} // namespace corvath::os
