@@ -184,10 +184,6 @@ struct ChildProcess::State {
     }
 };
 
-void endTree(ChildProcess::State& state) {
-    state.endTree();
-}
-
 ChildProcess ChildProcess::spawn(const std::filesystem::path& executable,
                                  const std::vector<std::string>& arguments,
                                  const Options& options) {
@@ -261,6 +257,12 @@ bool ChildProcess::waitForExit(std::chrono::milliseconds limit) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+// The owner's part both platforms share (ChildProcess.cpp) ends the tree
+// through this.
+void endTree(ChildProcess::State& state) {
+    state.endTree();
 }
 
 } // namespace corvath::os

@@ -130,10 +130,6 @@ struct ChildProcess::State {
     }
 };
 
-void endTree(ChildProcess::State& state) {
-    state.endTree();
-}
-
 ChildProcess ChildProcess::spawn(const std::filesystem::path& executable,
                                  const std::vector<std::string>& arguments,
                                  const Options& options) {
@@ -194,6 +190,12 @@ bool ChildProcess::waitForExit(std::chrono::milliseconds limit) const {
         return true;
     return ::WaitForSingleObject(state_->process.get(), static_cast<DWORD>(limit.count())) !=
            WAIT_TIMEOUT;
+}
+
+// The owner's part both platforms share (ChildProcess.cpp) ends the tree
+// through this.
+void endTree(ChildProcess::State& state) {
+    state.endTree();
 }
 
 } // namespace corvath::os
