@@ -79,28 +79,15 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     return total;
 }
 
-// The program's rules for HTTPS, as the portal client keeps them: HTTPS
-// alone (redirects too), the peer's certificate and name checked against the
-// CA file or the system's store. libcurl takes a proxy from the usual
-// variables (https_proxy, no_proxy).
+// The driver's indexes and archive, fetched under the same rules for HTTPS as
+// the portal's requests (CurlHandle::httpsOnly). libcurl takes a proxy from
+// the usual variables (https_proxy, no_proxy).
 class IndexClient {
   public:
     IndexClient(const std::string& caFile, const os::CancelToken& cancel) : cancel_(cancel) {
         try {
             handle_.set(CURLOPT_NOSIGNAL, 1L);
-            handle_.set(CURLOPT_PROTOCOLS_STR, "https");
-            handle_.set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
-            handle_.set(CURLOPT_FOLLOWLOCATION, 1L);
-            handle_.set(CURLOPT_MAXREDIRS, 10L);
-            handle_.set(CURLOPT_SSL_VERIFYPEER, 1L);
-            handle_.set(CURLOPT_SSL_VERIFYHOST, 2L);
-            if (!caFile.empty()) {
-                handle_.trustOnly(caFile);
-            } else {
-#ifdef _WIN32
-                handle_.set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
-#endif
-            }
+            handle_.httpsOnly(caFile, 10L);
             handle_.set(CURLOPT_CONNECTTIMEOUT_MS, 30000L);
             // A slow line may take long for the archive; a stalled one may not.
             handle_.set(CURLOPT_LOW_SPEED_LIMIT, 1L);

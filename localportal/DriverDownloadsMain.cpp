@@ -3,20 +3,13 @@
 // --log, and prints one ready line with its port and CA file.
 
 #include "localportal/DriverDownloads.h"
+#include "localportal/StopSignals.h"
 
-#include <csignal>
 #include <iostream>
 #include <string>
 
-#include <pthread.h>
-
 int main(int argc, char** argv) {
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    const localportal::StopSignals stopSignals;
     if (argc != 3) {
         std::cerr << "usage: driverdownloads FOLDER LOGFILE" << std::endl;
         return 2;
@@ -31,8 +24,7 @@ int main(int argc, char** argv) {
         std::cout << "driverdownloads ready port=" << downloads.port()
                   << " folder=" << folder.string() << " log=" << log.string()
                   << " ca=" << ca.string() << std::endl;
-        int received = 0;
-        sigwait(&stopSignals, &received);
+        stopSignals.wait();
     } catch (const std::exception& error) {
         std::cerr << "driverdownloads: " << error.what() << std::endl;
         return 1;

@@ -6,16 +6,15 @@
 #include "localportal/PortalServers.h"
 #include "localportal/ScenarioStore.h"
 #include "localportal/SessionStore.h"
+#include "localportal/StopSignals.h"
 #include "localportal/TestCertificates.h"
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <pthread.h>
 
 namespace {
 
@@ -36,15 +35,7 @@ nlohmann::json readScenario(const std::filesystem::path& path) {
 int main(int argc, char** argv) {
     using namespace localportal;
 
-    // Blocked before any thread starts, so every thread inherits the mask and
-    // the stop signals reach only the sigwait below.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    // A client that hangs up mid-body must not kill the server.
-    std::signal(SIGPIPE, SIG_IGN);
+    const StopSignals stopSignals;
 
     CommandLine line;
     try {
@@ -67,8 +58,7 @@ int main(int argc, char** argv) {
                   << " gstr2b=" << ports.gstr2b << " control=" << ports.control
                   << " ca=" << ca.string() << std::endl;
 
-        int received = 0;
-        sigwait(&stopSignals, &received);
+        stopSignals.wait();
         if (!servers.stop(std::chrono::seconds(1))) {
             // Idle keep-alive connections hold their workers until they time
             // out; nothing is left to save, so end without waiting for them.

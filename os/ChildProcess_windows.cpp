@@ -1,4 +1,5 @@
 #include "os/ChildProcess.h"
+#include "os/ChildProcessTree.h"
 #include "os/SystemErrorText.h"
 #include "os/Utf8Path.h"
 
@@ -129,23 +130,6 @@ struct ChildProcess::State {
     }
 };
 
-ChildProcess::ChildProcess(std::shared_ptr<State> state) : state_(std::move(state)) {}
-ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-    if (this != &other) {
-        if (state_)
-            state_->endTree();
-        state_ = std::move(other.state_);
-    }
-    return *this;
-}
-
-ChildProcess::~ChildProcess() {
-    if (state_)
-        state_->endTree();
-}
-
 ChildProcess ChildProcess::spawn(const std::filesystem::path& executable,
                                  const std::vector<std::string>& arguments,
                                  const Options& options) {
@@ -208,17 +192,10 @@ bool ChildProcess::waitForExit(std::chrono::milliseconds limit) const {
            WAIT_TIMEOUT;
 }
 
-void ChildProcess::terminateTree() {
-    if (state_)
-        state_->endTree();
-}
-
-std::function<void()> ChildProcess::treeTerminator() const {
-    std::weak_ptr<State> weak = state_;
-    return [weak] {
-        if (auto state = weak.lock())
-            state->endTree();
-    };
+// The owner's part both platforms share (ChildProcess.cpp) ends the tree
+// through this.
+void endTree(ChildProcess::State& state) {
+    state.endTree();
 }
 
 } // namespace corvath::os

@@ -60,6 +60,22 @@ void CurlHandle::trustOnly(const std::string& caFile) {
         check(CURLOPT_CAPATH, cleared);
 }
 
+void CurlHandle::httpsOnly(const std::string& caFile, long maxRedirects) {
+    set(CURLOPT_PROTOCOLS_STR, "https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, maxRedirects);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.empty()) {
+        trustOnly(caFile);
+    } else {
+#ifdef _WIN32
+        set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
+    }
+}
+
 CURLcode CurlHandle::perform() {
     errorBuffer_[0] = '\0';
     return curl_easy_perform(handle_.get());

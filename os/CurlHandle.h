@@ -66,6 +66,11 @@ class CurlHandle {
     // Peer certificates are checked against `caFile` alone: the CA folder
     // that libcurl may have built in would widen the trust.
     void trustOnly(const std::string& caFile);
+    // The program's rules for HTTPS, for the driver's downloads and the
+    // portal alike: HTTPS alone, also where a redirect leads (at most
+    // `maxRedirects` of them), the peer's certificate and name checked
+    // against `caFile`, or against the system's store when it is empty.
+    void httpsOnly(const std::string& caFile, long maxRedirects);
 
     // Runs the transfer set up so far; the error buffer is cleared first.
     CURLcode perform();

@@ -67,19 +67,7 @@ CurlSession::CurlSession(const std::vector<std::string>& headerLines, const std:
         os::CurlHandle& h = handle_;
         h.set(CURLOPT_NOSIGNAL, 1L);
         h.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        h.set(CURLOPT_PROTOCOLS_STR, "https");
-        h.set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        h.set(CURLOPT_FOLLOWLOCATION, 1L);
-        h.set(CURLOPT_MAXREDIRS, 20L);
-        h.set(CURLOPT_SSL_VERIFYPEER, 1L);
-        h.set(CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!caFile.empty()) {
-            h.trustOnly(caFile);
-        } else {
-#ifdef _WIN32
-            h.set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
-#endif
-        }
+        h.httpsOnly(caFile, 20L);
         h.set(CURLOPT_TCP_KEEPALIVE, 1L);
         h.set(CURLOPT_TCP_KEEPIDLE, 60L);
         h.set(CURLOPT_TCP_KEEPINTVL, 30L);

@@ -19,7 +19,6 @@ namespace {
 using namespace corvath::bench;
 
 constexpr int kClients = 4;
-const std::vector<std::string> kQuarter{"042023", "052023", "062023"};
 
 void printPauses(const BatchPauses& pauses) {
     std::printf("Mandated pauses of the list, from the scenario:\n\n");
@@ -47,9 +46,7 @@ int main(int argc, char** argv) {
     }
     adoptOrphans();
     const auto scenario = batchScenario(kClients);
-    BatchPauses pauses;
-    for (int number = 1; number <= kClients; ++number)
-        pauses.addGstr3bClient(scenario, benchUsername(number), kQuarter);
+    const BatchPauses pauses = quarterPauses(scenario, kClients);
     printPauses(pauses);
 
     corvath::jobs::batch::BatchSettings settings;
@@ -81,7 +78,7 @@ int main(int argc, char** argv) {
                     result.seconds / pauses.totalSeconds(), result.usage.peakPssMiB,
                     result.usage.peakRssMiB, result.usage.processesAtPeak, result.usage.cpuSeconds,
                     100 * result.usage.machineBusy, result.pdfs, result.summary.c_str());
-        sound = sound && result.pdfs == kClients * static_cast<int>(kQuarter.size());
+        sound = sound && result.pdfs == kClients * static_cast<int>(quarterPeriods().size());
     }
     std::printf("\nPSS and RSS: this process, its ChromeDrivers and browsers, summed, sampled "
                 "every 200 ms (not the portal). CPU: their user + system time.\n");

@@ -30,7 +30,10 @@ nlohmann::json filedQuarter() {
                                             {{"return_ty", "GSTR2A"}, {"status", "GEN"}},
                                             {{"return_ty", "GSTR2B"}, {"status", "GEN"}},
                                             {{"return_ty", "GSTR3B"}, {"status", "FIL"}}}}}}}};
-    return {{"042023", filedMonth}, {"052023", filedMonth}, {"062023", filedMonth}};
+    nlohmann::json quarter;
+    for (const auto& period : quarterPeriods())
+        quarter[period] = filedMonth;
+    return quarter;
 }
 
 } // namespace
@@ -56,6 +59,18 @@ nlohmann::json batchScenario(int clients) {
     }
     scenario["taxpayers"] = taxpayers;
     return scenario;
+}
+
+const std::vector<std::string>& quarterPeriods() {
+    static const std::vector<std::string> periods{"042023", "052023", "062023"};
+    return periods;
+}
+
+BatchPauses quarterPauses(const nlohmann::json& scenario, int clients) {
+    BatchPauses pauses;
+    for (int number = 1; number <= clients; ++number)
+        pauses.addGstr3bClient(scenario, benchUsername(number), quarterPeriods());
+    return pauses;
 }
 
 std::string quarterClientsText(int clients) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "bench/batch/BatchPauses.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 namespace corvath::bench {
 
@@ -21,5 +24,12 @@ std::string quarterClientsText(int clients);
 
 // The user name of client `number` (1-based) of the scenario.
 std::string benchUsername(int number);
+
+// The months of that quarter, as the portal names periods.
+const std::vector<std::string>& quarterPeriods();
+
+// The pauses the batch must take on the path of quarterClientsText(clients)
+// through `scenario`, against which a sitting's time is measured.
+BatchPauses quarterPauses(const nlohmann::json& scenario, int clients);
 
 } // namespace corvath::bench

@@ -22,7 +22,6 @@ namespace {
 using namespace corvath::bench;
 
 constexpr int kClients = 8;
-const std::vector<std::string> kQuarter{"042023", "052023", "062023"};
 // The goals this machine's two cores are held to; reported, not enforced.
 const std::map<int, double> kSpeedupGoal{{2, 1.8}, {4, 3.2}};
 constexpr double kAddedPssGoalMiB = 250;
@@ -163,9 +162,7 @@ int main(int argc, char** argv) {
 
     adoptOrphans();
     const auto scenario = batchScenario(kClients);
-    BatchPauses pauses;
-    for (int number = 1; number <= kClients; ++number)
-        pauses.addGstr3bClient(scenario, benchUsername(number), kQuarter);
+    const BatchPauses pauses = quarterPauses(scenario, kClients);
 
     std::vector<Row> rows;
     bool sound = true;
@@ -186,8 +183,8 @@ int main(int argc, char** argv) {
                             runSitting(scenario, quarterClientsText(kClients), settings)};
                     std::cerr << "  " << row.result.summary << ", " << row.result.seconds
                               << " s, peak PSS " << row.result.usage.peakPssMiB << " MiB\n";
-                    sound =
-                        sound && row.result.pdfs == kClients * static_cast<int>(kQuarter.size());
+                    sound = sound &&
+                            row.result.pdfs == kClients * static_cast<int>(quarterPeriods().size());
                     rows.push_back(std::move(row));
                 }
             }

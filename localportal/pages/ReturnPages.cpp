@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace localportal::pages {
@@ -31,14 +32,23 @@ function startDownload(url) {
 }
 )~";
 
-// Return pages hold no element of class "hd": the dashboard's tile search
-// must come up empty once a return page is open.
-constexpr std::string_view kGstr1Body = R"~(<div class="return-body">
+// Both return pages: the return's heading and period, its panels, and its
+// buttons after BACK. Return pages hold no element of class "hd": the
+// dashboard's tile search must come up empty once a return page is open.
+constexpr std::string_view kReturnBody = R"~(<div class="return-body">
  <div class="return-head panel">
-  <h3>GSTR-1 - Details of outward supplies of goods or services</h3>
+  <h3>{{HEADING}}</h3>
   <p>GSTIN - {{GSTIN}} &nbsp; Financial Year - {{FY}} &nbsp; Tax Period - {{MONTH}}</p>
  </div>
- <div id="summaryView" class="panel" style="display: none;">
+{{PANELS}}
+ <div class="return-actions">
+  <button type="button" data-ng-click="back()" onclick="history.back()">BACK</button>
+{{BUTTONS}}
+ </div>
+</div>)~";
+
+constexpr std::string_view kGstr1Panels =
+    R"~( <div id="summaryView" class="panel" style="display: none;">
   <h4>Summary of GSTR-1</h4>
   <table class="summary">
    <tr><th>Description</th><th>No. of records</th><th>Value (&#8377;)</th></tr>
@@ -47,12 +57,7 @@ constexpr std::string_view kGstr1Body = R"~(<div class="return-body">
    <tr><td>12 - HSN-wise summary of outward supplies</td><td>5</td><td>5,43,650.00</td></tr>
   </table>
  </div>
- <div id="summaryState" class="panel-note"></div>
- <div class="return-actions">
-  <button type="button" data-ng-click="back()" onclick="history.back()">BACK</button>
-{{SUMMARY_BUTTONS}}
- </div>
-</div>)~";
+ <div id="summaryState" class="panel-note"></div>)~";
 
 // The summary shown in place: one page does everything.
 constexpr std::string_view kGstr1SamePageButtons =
@@ -75,24 +80,14 @@ constexpr std::string_view kGstr1GenerateButtons =
 constexpr std::string_view kGstr1PdfButton =
     R"~(  <button type="button" data-ng-click="genratepdfNew()" onclick="if (summaryReady) { startDownload('/returns/auth/pdf/gstr1?rtn_prd={{PERIOD}}'); } else { byId('summaryState').textContent = 'Please generate the summary first.'; }"><span>DOWNLOAD (PDF)</span></button>)~";
 
-constexpr std::string_view kGstr3bBody = R"~(<div class="return-body">
- <div class="return-head panel">
-  <h3>GSTR-3B - Monthly Return</h3>
-  <p>GSTIN - {{GSTIN}} &nbsp; Financial Year - {{FY}} &nbsp; Tax Period - {{MONTH}}</p>
- </div>
- <div class="panel">
+constexpr std::string_view kGstr3bPanels = R"~( <div class="panel">
   <table class="summary">
    <tr><th>Section</th><th>Integrated Tax</th><th>Central Tax</th><th>State/UT Tax</th></tr>
    <tr><td>3.1 Tax on outward and reverse charge inward supplies</td><td>24,150.00</td><td>18,310.00</td><td>18,310.00</td></tr>
    <tr><td>4 Eligible ITC</td><td>12,400.00</td><td>9,870.00</td><td>9,870.00</td></tr>
    <tr><td>6.1 Payment of tax</td><td>11,750.00</td><td>8,440.00</td><td>8,440.00</td></tr>
   </table>
- </div>
- <div class="return-actions">
-  <button type="button" data-ng-click="back()" onclick="history.back()">BACK</button>
-{{DOWNLOAD_BUTTON}}
- </div>
-</div>)~";
+ </div>)~";
 
 constexpr std::string_view kGstr3bDownloadButton =
     R"~(  <button type="button" data-ng-click="{{CLICK}}" onclick="startDownload('/returns/auth/pdf/gstr3b?rtn_prd={{PERIOD}}')">DOWNLOAD FILED GSTR-3B</button>)~";
@@ -173,6 +168,17 @@ PeriodView viewOf(const std::string& period) {
     return view;
 }
 
+std::string returnBody(std::string_view heading, const nlohmann::json& scenario,
+                       const PeriodView& view, std::string_view panels,
+                       const std::string& buttons) {
+    return fillTemplate(kReturnBody, {{"HEADING", std::string(heading)},
+                                      {"GSTIN", escapeHtml(scenarioGstin(scenario))},
+                                      {"FY", view.financialYear},
+                                      {"MONTH", view.monthName},
+                                      {"PANELS", std::string(panels)},
+                                      {"BUTTONS", buttons}});
+}
+
 std::string pageFrame(const PageContext& context, const httplib::Request& request,
                       const std::string& title, const std::string& crumb, const std::string& body,
                       const std::string& overlays, const OverlaySettings& covers) {
@@ -216,25 +222,45 @@ std::string gstr1Buttons(const MonthSettings& month, const std::string& period, 
     return fillTemplate(kGstr1SamePageButtons, {{"GENERATE", generate}});
 }
 
-// The GSTR-1 return, or with `summaryPage` its summary page.
-void gstr1Page(const PageContext& context, ReturnVisits& visits, const httplib::Request& request,
-               httplib::Response& response, bool summaryPage) {
+// A return's month as the signed-in taxpayer sees it, for a return page or
+// its PDF.
+struct ReturnMonth {
+    TaxpayerScenario taxpayer;
+    nlohmann::json scenario;
+    PeriodView view;
+    MonthSettings month;
+};
+
+// The month the request asks for; none when the request has been answered
+// already (sent to sign in, or refused for a period that is not one).
+std::optional<ReturnMonth> requestedMonth(const PageContext& context,
+                                          const httplib::Request& request,
+                                          httplib::Response& response) {
     const auto taxpayer = signedInOrSentToSignIn(request, response, context.scenario,
                                                  context.sessions, context.ports.services);
     if (!taxpayer || refusedPeriod(request, response)) {
-        return;
+        return std::nullopt;
     }
     const auto scenario = taxpayer->snapshot();
-    const PeriodView view = viewOf(request.get_param_value("rtn_prd"));
-    const MonthSettings month = monthSettings(scenario, view.period);
-    if (!summaryPage) {
-        visits.visited({taxpayer->taxpayer(), "GSTR1", view.period});
+    PeriodView view = viewOf(request.get_param_value("rtn_prd"));
+    MonthSettings month = monthSettings(scenario, view.period);
+    return ReturnMonth{*taxpayer, scenario, std::move(view), std::move(month)};
+}
+
+// The GSTR-1 return, or with `summaryPage` its summary page.
+void gstr1Page(const PageContext& context, ReturnVisits& visits, const httplib::Request& request,
+               httplib::Response& response, bool summaryPage) {
+    const auto requested = requestedMonth(context, request, response);
+    if (!requested) {
+        return;
     }
-    const std::string body = fillTemplate(
-        kGstr1Body, {{"GSTIN", escapeHtml(scenarioGstin(scenario))},
-                     {"FY", view.financialYear},
-                     {"MONTH", view.monthName},
-                     {"SUMMARY_BUTTONS", gstr1Buttons(month, view.period, summaryPage)}});
+    const auto& [taxpayer, scenario, view, month] = *requested;
+    if (!summaryPage) {
+        visits.visited({taxpayer.taxpayer(), "GSTR1", view.period});
+    }
+    const std::string body =
+        returnBody("GSTR-1 - Details of outward supplies of goods or services", scenario, view,
+                   kGstr1Panels, gstr1Buttons(month, view.period, summaryPage));
     sendPage(response, pageFrame(context, request, "Goods and Services Tax | GSTR-1",
                                  summaryPage ? "GSTR-1/IFF Summary" : "GSTR-1/IFF", body, "",
                                  month.overlays));
@@ -242,15 +268,12 @@ void gstr1Page(const PageContext& context, ReturnVisits& visits, const httplib::
 
 void gstr3bPage(const PageContext& context, ReturnVisits& visits, const httplib::Request& request,
                 httplib::Response& response) {
-    const auto taxpayer = signedInOrSentToSignIn(request, response, context.scenario,
-                                                 context.sessions, context.ports.services);
-    if (!taxpayer || refusedPeriod(request, response)) {
+    const auto requested = requestedMonth(context, request, response);
+    if (!requested) {
         return;
     }
-    const auto scenario = taxpayer->snapshot();
-    const PeriodView view = viewOf(request.get_param_value("rtn_prd"));
-    const MonthSettings month = monthSettings(scenario, view.period);
-    visits.visited({taxpayer->taxpayer(), "GSTR3B", view.period});
+    const auto& [taxpayer, scenario, view, month] = *requested;
+    visits.visited({taxpayer.taxpayer(), "GSTR3B", view.period});
     std::string button;
     if (!month.download.gstr3bButton.empty()) {
         button =
@@ -258,10 +281,7 @@ void gstr3bPage(const PageContext& context, ReturnVisits& visits, const httplib:
                                                  {"PERIOD", view.period}});
     }
     const std::string body =
-        fillTemplate(kGstr3bBody, {{"GSTIN", escapeHtml(scenarioGstin(scenario))},
-                                   {"FY", view.financialYear},
-                                   {"MONTH", view.monthName},
-                                   {"DOWNLOAD_BUTTON", button}});
+        returnBody("GSTR-3B - Monthly Return", scenario, view, kGstr3bPanels, button);
     sendPage(response, pageFrame(context, request, "Goods and Services Tax | GSTR-3B", "GSTR-3B",
                                  body, month.download.statusPopup ? std::string(kStatusTable) : "",
                                  month.overlays));
@@ -287,15 +307,13 @@ void sendSlowly(httplib::Response& response, std::string pdf, int milliseconds) 
 // or send a copy slowly.
 void returnPdf(const PageContext& context, ReturnVisits& visits, const httplib::Request& request,
                httplib::Response& response, const std::string& returnType) {
-    const auto taxpayer = signedInOrSentToSignIn(request, response, context.scenario,
-                                                 context.sessions, context.ports.services);
-    if (!taxpayer || refusedPeriod(request, response)) {
+    const auto requested = requestedMonth(context, request, response);
+    if (!requested) {
         return;
     }
-    const auto scenario = taxpayer->snapshot();
-    const std::string period = request.get_param_value("rtn_prd");
-    const MonthSettings month = monthSettings(scenario, period);
-    const auto download = visits.downloaded({taxpayer->taxpayer(), returnType, period});
+    const auto& [taxpayer, scenario, view, month] = *requested;
+    const std::string& period = view.period;
+    const auto download = visits.downloaded({taxpayer.taxpayer(), returnType, period});
     if (month.download.delayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(month.download.delayMs));
     }
@@ -306,7 +324,6 @@ void returnPdf(const PageContext& context, ReturnVisits& visits, const httplib::
     const std::string gstin = scenarioGstin(scenario);
     const std::string fileType = returnType == "GSTR1" && month.gstr1IsIff ? "IFF" : returnType;
     const std::string fileName = fileType + "_" + gstin + "_" + period + ".pdf";
-    const PeriodView view = viewOf(period);
     response.set_header("Content-Disposition", "attachment; filename=\"" + fileName + "\"");
     response.set_header("Cache-Control", "no-store");
     std::string pdf = smallPdf({fileType == "IFF"       ? "IFF - Invoice Furnishing Facility"

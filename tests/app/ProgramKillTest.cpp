@@ -36,30 +36,43 @@ void PrintTo(const Moment& moment, std::ostream* out) {
     *out << moment.name;
 }
 
+// The program with folders of its own, killed outright at a moment; what it
+// leaves is then looked for in them and among the marked processes.
+struct ProgramToKill {
+    TempFolder profile;
+    // Short: Chrome's socket path inside it is limited.
+    TempDir temporary{"cvk"};
+    TempDir runtime{"corvath-runtime"};
+    ProcessMarker marker;
+
+    // Starts the program, waits until it reaches the moment, and kills it.
+    ::testing::AssertionResult killAt(const Moment& moment) {
+        auto options = offlineProgramOptions(profile, "/dev/null");
+        options.environment.set("TMPDIR", temporary.path().string())
+            .set("XDG_RUNTIME_DIR", runtime.path().string());
+        SpawnedProcess program({CORVATH_EXECUTABLE}, options);
+        if (!pollUntil(60s, 20ms, [&] { return moment.reached(marker.marked()); }))
+            return ::testing::AssertionFailure()
+                   << "the program did not reach the moment " << moment.name;
+        program.signal(SIGKILL);
+        program.waitForExit(10s);
+        return ::testing::AssertionSuccess();
+    }
+};
+
 class ProgramKillTest : public ::testing::TestWithParam<Moment> {};
 
 TEST_P(ProgramKillTest, NothingOfOursOutlivesTheProgramBy2Seconds) {
-    TempFolder profile;
-    // Short: Chrome's socket path inside it is limited.
-    TempDir temporary("cvk");
-    TempDir runtime("corvath-runtime");
-    ProcessMarker marker;
-    auto options = offlineProgramOptions(profile, "/dev/null");
-    options.environment.set("TMPDIR", temporary.path().string())
-        .set("XDG_RUNTIME_DIR", runtime.path().string());
-    SpawnedProcess program({CORVATH_EXECUTABLE}, options);
+    ProgramToKill program;
+    ASSERT_TRUE(program.killAt(GetParam()));
 
-    ASSERT_TRUE(pollUntil(60s, 20ms, [&] { return GetParam().reached(marker.marked()); }))
-        << "the program did not reach the moment " << GetParam().name;
-    program.signal(SIGKILL);
-    program.waitForExit(10s);
-
-    EXPECT_TRUE(pollUntil(2s, 20ms, [&] { return marker.marked().empty(); }))
-        << marker.marked().size() << " processes still running 2 s after the program died";
+    EXPECT_TRUE(pollUntil(2s, 20ms, [&] { return program.marker.marked().empty(); }))
+        << program.marker.marked().size() << " processes still running 2 s after the program died";
     // Removing a browser profile takes longer on a busy machine than ending
     // processes; the bound here is not the 2 s of the processes.
-    EXPECT_TRUE(pollUntil(10s, 20ms, [&] { return namesIn(temporary.path()).empty(); }))
-        << "left in the temporary folder: " << ::testing::PrintToString(namesIn(temporary.path()));
+    EXPECT_TRUE(pollUntil(10s, 20ms, [&] { return namesIn(program.temporary.path()).empty(); }))
+        << "left in the temporary folder: "
+        << ::testing::PrintToString(namesIn(program.temporary.path()));
 }
 
 bool driverAmong(const std::vector<int>& marked) {
@@ -95,21 +108,9 @@ TEST_P(RepeatedProgramKillTest, LeavesNoProcessAndNoBrowserFolderAnyTime) {
     constexpr int kills = 4;
     for (int kill = 1; kill <= kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill) + " of " + std::to_string(kills));
-        TempFolder profile;
-        TempDir temporary("cvk");
-        TempDir runtime("corvath-runtime");
-        ProcessMarker marker;
+        ProgramToKill program;
         AdoptedDescendants descendants;
-        auto options = offlineProgramOptions(profile, "/dev/null");
-        options.environment.set("TMPDIR", temporary.path().string())
-            .set("XDG_RUNTIME_DIR", runtime.path().string());
-        {
-            SpawnedProcess program({CORVATH_EXECUTABLE}, options);
-            ASSERT_TRUE(pollUntil(60s, 20ms, [&] { return GetParam().reached(marker.marked()); }))
-                << "the program did not reach the moment " << GetParam().name;
-            program.signal(SIGKILL);
-            program.waitForExit(10s);
-        }
+        ASSERT_TRUE(program.killAt(GetParam()));
         // The watchdog itself is below the program too: it has to have
         // finished as well.
         std::map<int, std::string> left;
@@ -119,10 +120,10 @@ TEST_P(RepeatedProgramKillTest, LeavesNoProcessAndNoBrowserFolderAnyTime) {
                                   return left.empty();
                               }))
             << "still running 10 s after the program died: " << ::testing::PrintToString(left);
-        EXPECT_TRUE(marker.marked().empty());
-        EXPECT_TRUE(namesIn(temporary.path()).empty())
+        EXPECT_TRUE(program.marker.marked().empty());
+        EXPECT_TRUE(namesIn(program.temporary.path()).empty())
             << "left in the temporary folder: "
-            << ::testing::PrintToString(namesIn(temporary.path()));
+            << ::testing::PrintToString(namesIn(program.temporary.path()));
     }
 }
 

@@ -47,11 +47,7 @@ TEST(BrowserLaunchTest, FallsBackToTheFixedFolderWhenTheConfiguredDriverFails) {
     // A file that runs, starts a child and never serves WebDriver: the first
     // attempt starts it, and the fallback must take it down again.
     const auto notADriver = home.home() / "not-a-driver";
-    {
-        std::ofstream script(notADriver);
-        script << "#!/bin/sh\nsleep 300 &\nexec sleep 300\n";
-    }
-    std::filesystem::permissions(notADriver, std::filesystem::perms::owner_all);
+    writeProgram(notADriver, "#!/bin/sh\nsleep 300 &\nexec sleep 300\n");
 
     LocalWebServer web;
     servePlainPage(web);
@@ -366,11 +362,8 @@ TEST(BrowserLaunchTest, AWrongDriverGivesWayToAFetchedOneThatTheNextLaunchTakesF
                    {"chromedriver-linux64/LICENSE.chromedriver", "Copyright"}});
     standIn.writeKnownGood(version, {"linux64"}, "/chromedriver-linux64.zip");
     const auto wrongDriver = home.home() / "chromedriver";
-    {
-        std::ofstream script(wrongDriver);
-        script << "#!/bin/sh\necho 'ChromeDriver 120.0.6099.130 (0-refs/heads/main)'\n";
-    }
-    std::filesystem::permissions(wrongDriver, std::filesystem::perms::owner_all);
+    writeProgram(wrongDriver,
+                 "#!/bin/sh\necho 'ChromeDriver 120.0.6099.130 (0-refs/heads/main)'\n");
 
     LocalWebServer web;
     servePlainPage(web);

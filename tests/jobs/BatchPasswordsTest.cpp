@@ -6,6 +6,7 @@
 #include "jobs/batch/BatchRun.h"
 #include "jobs/batch/PasswordMove.h"
 #include "tests/jobs/QueueOperator.h"
+#include "tests/jobs/RecordingView.h"
 #include "tests/os/PrivateSecretService.h"
 #include "tests/support/ChromeTestHome.h"
 #include "tests/support/LocalPortalProcess.h"
@@ -127,32 +128,7 @@ class Operator {
     }};
 };
 
-class QuietView : public BatchView {
-  public:
-    void sessionLine(int, const std::string& text) override { add(text); }
-    void status(const std::string& text) override { add(text); }
-    void log(const std::string& text) override { add(text); }
-    void print(const std::string& text) override { add(text); }
-    void clientsDone(int, int) override {}
-    void finished(const std::string& summary, const fs::path& report) override {
-        add(summary);
-        std::lock_guard lock(mutex_);
-        report_ = report;
-    }
-    std::string all() const {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-
-  private:
-    void add(const std::string& line) {
-        std::lock_guard lock(mutex_);
-        text_ += line + "\n";
-    }
-    mutable std::mutex mutex_;
-    std::string text_;
-    fs::path report_;
-};
+using QuietView = RecordingView;
 
 nlohmann::json passwordScenario() {
     std::ifstream file(LOCALPORTAL_BATCH_SCENARIO);

@@ -6,6 +6,7 @@
 #include "jobs/batch/BatchRun.h"
 #include "jobs/files/WholeFiles.h"
 #include "tests/jobs/QueueOperator.h"
+#include "tests/jobs/RecordingView.h"
 #include "tests/support/ChromeTestHome.h"
 #include "tests/support/CsvRows.h"
 #include "tests/support/LiveProcesses.h"
@@ -36,41 +37,6 @@ nlohmann::json batchScenario() {
     scenario["signin"]["captchas"] = std::vector<std::string>(50, kAnswer);
     return scenario;
 }
-
-// The window, without a window: what the list shows, kept for the checks.
-class RecordingView : public BatchView {
-  public:
-    void sessionLine(int, const std::string& text) override { add("line: " + text); }
-    void status(const std::string& text) override { add("status: " + text); }
-    void log(const std::string& text) override { add("log: " + text); }
-    void print(const std::string&) override {}
-    void clientsDone(int done, int total) override {
-        add("done: " + std::to_string(done) + " of " + std::to_string(total));
-    }
-    void finished(const std::string& summary, const fs::path& report) override {
-        std::lock_guard lock(mutex_);
-        summary_ = summary;
-        report_ = report;
-    }
-    std::string all() const {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-    fs::path report() const {
-        std::lock_guard lock(mutex_);
-        return report_;
-    }
-
-  private:
-    void add(const std::string& line) {
-        std::lock_guard lock(mutex_);
-        text_ += line + "\n";
-    }
-    mutable std::mutex mutex_;
-    std::string text_;
-    std::string summary_;
-    fs::path report_;
-};
 
 // The operator at the window: answers each captcha as it comes to the front,
 // and notes the order in which the clients asked.

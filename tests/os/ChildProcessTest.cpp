@@ -5,6 +5,7 @@
 #include "os/ChromeVersionQuery.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -143,11 +144,7 @@ TEST(ChildProcessTest, ExitedChildIsNotRunning) {
 TEST(ChromeVersionQueryTest, RunsTheConfiguredBrowserWithVersionFlag) {
     TempDir folder("corvath-os");
     const auto fake = folder.path() / "fake-chrome";
-    {
-        std::ofstream script(fake);
-        script << "#!/bin/sh\necho \"Fake Browser 1.2.3 args:$*\"\necho noise >&2\n";
-    }
-    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    writeProgram(fake, "#!/bin/sh\necho \"Fake Browser 1.2.3 args:$*\"\necho noise >&2\n");
     // The environment must not decide: the configured path is passed in.
     ::setenv("CHROME_BINARY", (folder.path() / "missing").c_str(), 1);
     const std::string output = corvath::os::chromeVersionQueryOutput(fake);

@@ -55,6 +55,14 @@ TEST(CurlHandleTest, AFailedTransferExplainsItself) {
     EXPECT_EQ(handle.responseCode(), 0);
 }
 
+TEST(CurlHandleTest, HttpsOnlyRefusesPlainHttpBeforeConnecting) {
+    CurlHandle handle;
+    handle.httpsOnly("", 10L);
+    handle.set(CURLOPT_URL, "http://127.0.0.1:9/");
+    EXPECT_EQ(handle.perform(), CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_EQ(handle.responseCode(), 0);
+}
+
 TEST(CurlHandleTest, HeaderListKeepsLinesInOrder) {
     CurlHeaderList list({"A: 1", "B;"});
     list.append("Expect:");

@@ -28,8 +28,7 @@ const std::string fileName = "corvath-tool";
 // A program file named as the system would run it (on Windows with .exe).
 std::filesystem::path placeTool(const std::filesystem::path& folder) {
     const auto file = folder / fileName;
-    corvath::testing::writeFile(file, "#!/bin/sh\n");
-    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    corvath::testing::writeProgram(file, "#!/bin/sh\n");
     return file;
 }
 

@@ -41,4 +41,11 @@ inline void writeFile(const std::filesystem::path& file, const std::string& text
         throw std::runtime_error("cannot write " + file.string());
 }
 
+// A program only its owner may read, write and run: a script standing in for
+// a browser, a driver or a tool.
+inline void writeProgram(const std::filesystem::path& file, const std::string& text) {
+    writeFile(file, text);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+}
+
 } // namespace corvath::testing
