@@ -30,6 +30,7 @@ struct ClientRunParts {
     CaptchaQueue* captchas = nullptr;
     // How long a client's captcha may wait for the operator.
     std::chrono::steady_clock::duration captchaPatience = std::chrono::minutes(10);
+    // The list's bounds and resume, for every step of every client.
     ListPolicy policy;
     BatchView* view = nullptr;
     // The window's close: ends the client's browser and every wait.
