@@ -120,7 +120,8 @@ SittingResult runSitting(const nlohmann::json& scenario, const std::string& clie
     parts.apiLines = [](std::string_view) {};
 
     BatchRun batch(parseClientsText(clientsText), std::move(parts),
-                   ReportFiles(dataFolder / "reports", std::chrono::system_clock::now()), settings);
+                   jobs::ReportFiles(dataFolder / "reports", std::chrono::system_clock::now()),
+                   settings);
     SittingResult result;
     ProcessTreeSampler sampler({"localportal"});
     const auto start = std::chrono::steady_clock::now();

@@ -322,15 +322,7 @@ std::string csvField(const std::string& field, char separator) {
     const bool quote =
         field.find_first_of(std::string("\"\r\n") + separator) != std::string::npos ||
         (!field.empty() && (field.front() == ' ' || field.back() == ' '));
-    if (!quote)
-        return field;
-    std::string out = "\"";
-    for (const char c : field) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
+    return quote ? quotedCsvField(field) : field;
 }
 
 } // namespace

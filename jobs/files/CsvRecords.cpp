@@ -95,4 +95,14 @@ std::vector<CsvRecord> splitCsvRecords(std::string_view text, char separator, in
     return CsvSplitter(text, separator).records(firstRow);
 }
 
+std::string quotedCsvField(std::string_view field) {
+    std::string quoted = "\"";
+    for (const char c : field) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
 } // namespace corvath::jobs

@@ -25,4 +25,8 @@ struct CsvRecord {
 // spreadsheets read it. Numbers the records from `firstRow` on.
 std::vector<CsvRecord> splitCsvRecords(std::string_view text, char separator, int firstRow);
 
+// `field` in double quotes, its own quotes doubled: what a spreadsheet reads
+// back as the same text whatever separator or line break it holds.
+std::string quotedCsvField(std::string_view field);
+
 } // namespace corvath::jobs

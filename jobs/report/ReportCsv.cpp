@@ -1,5 +1,6 @@
 #include "jobs/report/ReportCsv.h"
 
+#include "jobs/files/CsvRecords.h"
 #include "jobs/report/LocalTime.h"
 #include "jobs/report/ReportCells.h"
 
@@ -18,13 +19,7 @@ std::string defused(std::string text) {
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n;") == std::string::npos)
         return text;
-    std::string field = "\"";
-    for (const char c : text) {
-        if (c == '"')
-            field += '"';
-        field += c;
-    }
-    return field + "\"";
+    return quotedCsvField(text);
 }
 
 void appendLine(std::string& out, const auto& fields) {
