@@ -69,8 +69,27 @@ const char* const kReadAttributes =
 
 } // namespace
 
-std::vector<std::optional<std::string>> Element::attributeOfEach(
-    const std::vector<Element>& elements, const std::string& name) {
+std::optional<Element> Element::firstWhoseAttribute(
+    const std::vector<Element>& elements, const std::string& name,
+    const std::function<bool(const std::optional<std::string>&)>& matches) {
+    try {
+        const auto values = attributeOfEach(elements, name);
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            if (matches(values[i]))
+                return elements[i];
+        return std::nullopt;
+    } catch (const StaleElementError&) {
+        // One element gone fails the whole batch, whichever it was: only the
+        // walk knows whether it came before the match.
+    }
+    for (const auto& element : elements)
+        if (matches(attributeOfEach({element}, name).front()))
+            return element;
+    return std::nullopt;
+}
+
+std::vector<std::optional<std::string>>
+Element::attributeOfEach(const std::vector<Element>& elements, const std::string& name) {
     std::vector<std::optional<std::string>> values;
     if (elements.empty())
         return values;

@@ -2,6 +2,7 @@
 
 #include "browser/Locator.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,8 +50,17 @@ class Element {
     // element. Each is the attribute's own text, which is what attribute()
     // answers too except for boolean attributes (there it says "true").
     // StaleElementError when any of them has left the document.
-    static std::vector<std::optional<std::string>> attributeOfEach(
-        const std::vector<Element>& elements, const std::string& name);
+    static std::vector<std::optional<std::string>>
+    attributeOfEach(const std::vector<Element>& elements, const std::string& name);
+    // The first of `elements`, in their order, whose attribute `name` the
+    // predicate takes; none when no element's does. Read as a walk over the
+    // elements one at a time that stops at the match: an element after the
+    // match that has left the document does not count, one before it throws
+    // StaleElementError. The attributes are read in one round trip while
+    // every element is still there.
+    static std::optional<Element>
+    firstWhoseAttribute(const std::vector<Element>& elements, const std::string& name,
+                        const std::function<bool(const std::optional<std::string>&)>& matches);
     bool isDisplayed() const;
     // A DOM property (such as an option's effective "value"); null when unset.
     nlohmann::json property(const std::string& name) const;

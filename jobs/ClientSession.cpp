@@ -88,7 +88,7 @@ RunContext ClientSession::runContext() const {
     context.startWorker = parts_.startWorker;
     context.downloadWaitInSeconds = parts_.downloadWaitInSeconds;
     context.record = parts_.record;
-    context.bounds = parts_.bounds;
+    context.policy = parts_.policy;
     return context;
 }
 

@@ -44,9 +44,9 @@ struct SessionParts {
     std::function<void(std::string_view)> apiLines;
     // Where the runs record what became of each period; may be null.
     PeriodRecord* record = nullptr;
-    // A client of a list: bounded retries and resume; null for the
-    // one-client program. Lives as long as the session.
-    const RunBounds* bounds = nullptr;
+    // The one-client program's unless a list hands down its own, which lives
+    // as long as the session.
+    std::reference_wrapper<const RunPolicy> policy = singleClientPolicy();
     // The one-client program starts its job as the sign-in completes; a list
     // runs each of the client's jobs itself (runJob).
     bool startsJobAfterSignIn = true;

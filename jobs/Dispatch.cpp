@@ -43,10 +43,8 @@ const Job* jobFor(const std::string& module_type) {
     return nullptr;
 }
 
-// A list's client runs its months one after another, and each month ends on
-// the job's return dashboard, which has no button leading to itself: a later
-// month starts there without one. The program's own run always starts on the
-// welcome page, and never asks.
+// A run that may start on its return dashboard (RunPolicy) looks whether the
+// browser is there already.
 bool onReturnDashboard(const RunContext& context) {
     std::string address = context.driver->currentUrl();
     address = address.substr(0, address.find_first_of("?#"));
@@ -66,7 +64,8 @@ void reportInvalidJob(const RunContext& context) {
 void start_task(const RunContext& context) {
     const Job* job = jobFor(os::asciiLower(context.request.module_type));
     const StartPage startPage = job ? job->startPage : StartPage::None;
-    if (startPage == StartPage::ReturnDashboard && !(context.bounds && onReturnDashboard(context)))
+    if (startPage == StartPage::ReturnDashboard &&
+        !(context.policy.get().startsOnOpenReturnDashboard() && onReturnDashboard(context)))
         getReturnDashboard(context);
     else if (startPage == StartPage::AnnualReturnDashboard)
         getAnnualReturnDashboard(context);

@@ -1,9 +1,9 @@
 #include "jobs/RetryLoop.h"
 
 #include "jobs/RunStopped.h"
+#include "jobs/StallWatch.h"
 
 #include <algorithm>
-#include <chrono>
 #include <stdexcept>
 
 namespace corvath::jobs {
@@ -17,34 +17,6 @@ const FailureHandler* firstCatching(const std::vector<FailureHandler>& table,
             return &handler;
     return nullptr;
 }
-
-// Ends a loop of a bounded run that has gone round without getting anywhere
-// for too long; the words say what it last met, which names the element.
-class StallWatch {
-  public:
-    explicit StallWatch(const RunContext& context)
-        : bounds_(context.bounds), started_(std::chrono::steady_clock::now()) {}
-
-    void noteFailure(const std::exception& failure) { lastFailure_ = failure.what(); }
-
-    void checkBeforeNextRound() const {
-        if (!bounds_ || std::chrono::steady_clock::now() - started_ < bounds_->noProgressLimit)
-            return;
-        const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(bounds_->noProgressLimit).count();
-        std::string words = seconds % 60 == 0
-                                ? "no progress for " + std::to_string(seconds / 60) + " minutes"
-                                : "no progress for " + std::to_string(seconds) + " seconds";
-        words += lastFailure_.empty() ? "; the page never reached the state the step waits for"
-                                      : "; the last failure: " + lastFailure_;
-        throw StepStalled(words);
-    }
-
-  private:
-    const RunBounds* bounds_;
-    std::chrono::steady_clock::time_point started_;
-    std::string lastFailure_;
-};
 
 } // namespace
 
@@ -75,8 +47,9 @@ FailureStep also(std::function<void()> action) {
 }
 
 bool retryRounds(const RunContext& context, const std::function<Round()>& attempt,
-                 const std::vector<FailureHandler>& table, EachRound start) {
-    StallWatch stall(context);
+                 const std::vector<FailureHandler>& table, EachRound start,
+                 std::string whatStalled) {
+    StallWatch stall(context.policy, std::move(whatStalled));
     for (;;) {
         if (start == EachRound::StartsWithStopCheck)
             stopIfCannotGoOn(context);

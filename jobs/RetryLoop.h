@@ -14,11 +14,31 @@ namespace corvath::jobs {
 // A page step's catch table and the loop that keeps trying the step until it
 // is done. The portal's pages come late, get covered and go stale, so most
 // steps try again on what they expect to pass; what each step retries, with
-// which words and pauses, is the table at the top of RunContext.h.
+// which words and pauses, is written as "Catches:" above the step.
 //
-// Every handler starts with stopIfCannotGoOn, inside the catch while the
-// failure is being handled: once the window is closed, or when the failure
-// says the browser session is gone, no handler of the table runs.
+// Every handler starts with stopIfCannotGoOn (jobs/RunStopped.h), inside the
+// catch while the failure is being handled: Cancelled once the window is
+// closed (a closing browser fails everything), BrowserSessionLost when the
+// driver is gone or no longer knows the session, which no retry can mend. So
+// the steps' tables are about the failures of a browser and a portal that are
+// still there.
+//
+// Browser failures (browser/BrowserError.h). The driver's own: NoSuchElement,
+// ClickIntercepted, NotInteractable, StaleElement, Timeout (W3C "timeout"),
+// other WebDriverError, DriverTransportError, ProtocolError. The client's own:
+// WaitDeadlineExpired (waitForXPath), NoSuchOption (selectByValue).
+//
+// Portal failures (portal/PortalError.h): PortalTransportError, ReplyError,
+// DocumentRefused. Only the DRC-03 run catches any of them; in the GSTR runs
+// a month's API calls that fail end the run.
+//
+// A loop that goes round without getting anywhere for longer than the run's
+// policy allows ends with StepStalled (jobs/StallWatch.h), which no step
+// catches either.
+//
+// What no step catches ends the worker thread; its trace goes to standard
+// error, and the status line says in words that the run stopped and why
+// (whyTheRunStopped).
 
 // One thing a handler does, in table order, after the stop check. It runs
 // inside the catch, so it may throw (a pause throws Cancelled) and what it
@@ -89,16 +109,18 @@ enum class EachRound {
 // rows in order, the first matching row handling it; a failure no row
 // catches goes to the caller untouched, without the stop check, as it would
 // past a try without a matching catch. True when the attempt was done, false
-// when a row ended the step.
+// when a row ended the step. Rounds that go on for longer than the policy's
+// noProgressLimit throw StepStalled, its words opened by `whatStalled` when
+// the step names what it waited for.
 bool retryRounds(const RunContext& context, const std::function<Round()>& attempt,
                  const std::vector<FailureHandler>& table,
-                 EachRound start = EachRound::StartsAtOnce);
+                 EachRound start = EachRound::StartsAtOnce, std::string whatStalled = {});
 
 // The same for an attempt that returns nothing: done once it returns.
 template <class Attempt>
 bool retryUntilDone(const RunContext& context, Attempt&& attempt,
                     const std::vector<FailureHandler>& table,
-                    EachRound start = EachRound::StartsAtOnce) {
+                    EachRound start = EachRound::StartsAtOnce, std::string whatStalled = {}) {
     if constexpr (std::is_void_v<std::invoke_result_t<Attempt&>>) {
         return retryRounds(
             context,
@@ -106,9 +128,9 @@ bool retryUntilDone(const RunContext& context, Attempt&& attempt,
                 attempt();
                 return Round::Done;
             },
-            table, start);
+            table, start, std::move(whatStalled));
     } else {
-        return retryRounds(context, attempt, table, start);
+        return retryRounds(context, attempt, table, start, std::move(whatStalled));
     }
 }
 

@@ -1,68 +1,8 @@
 #pragma once
 
-// Which step catches which failure. Each page step keeps its rows as a table
-// for retryUntilDone or tryOnce (jobs/RetryLoop.h), and every handler first
-// calls stopIfCannotGoOn (jobs/RunStopped.h): Cancelled once the window is
-// closed (a closing browser fails everything), BrowserSessionLost when the
-// driver is gone or no longer knows the session, which no retry can mend; the
-// table is about the failures of a browser and a portal that are still there.
-//
-// Browser failures (browser/BrowserError.h). The driver's own: NoSuchElement,
-// ClickIntercepted, NotInteractable, StaleElement, Timeout (W3C "timeout"),
-// other WebDriverError, DriverTransportError, ProtocolError. The client's own:
-// WaitDeadlineExpired (waitForXPath), NoSuchOption (selectByValue).
-//
-//   step                      catches                     and then
-//   fillSignInForm            any, user-name field        refresh, 1 s, again
-//   fetchCaptchaPicture       any                         print, 1 s, again
-//   submitCaptcha checks      any, on each probe          that outcome is not it
-//   dismissCoreTablePopup     NoSuchElement               no pop-up: done
-//                             any other                   1 s, print, again
-//   dismissAadhaar/Contact    NoSuchElement               no pop-up: done
-//                             any other                   print, 1 s, again
-//   getReturnDashboard        any                         print, 1 s, again
-//   getAnnualReturnDashboard  any (span walk)             print, 1 s, again
-//                             ClickIntercepted (search)   1 s, again
-//                             any other (search)          print, again
-//   selectFileReturn wait     WaitDeadlineExpired,        print "Page not loaded
-//                             Timeout                     yet", go on
-//   selectFinancialYear       NoSuchElement, NoSuchOption look in the form next
-//                             ClickIntercepted            1 s, again
-//                             any other                   print, 1 s, again
-//   selectQuarter             NoSuchElement, NoSuchOption no quarter: go on
-//                             ClickIntercepted            1 s, again
-//                             any other                   ends the run
-//   selectPeriod              NoSuchElement, NoSuchOption go on
-//                             ClickIntercepted            1 s, go on
-//                             any other                   print, go on
-//   selectFileReturn search   any                         print, 1 s, again
-//   openGstr1Tile             ClickIntercepted            1 s, again
-//                             any other                   print, again
-//   generateSummary,          any                         print, 1 s, again
-//   downloadGstr1Pdf
-//   clickIgnoringFailure      any                         go on
-//   openGstr3bTile            NoSuchElement,              "element not found",
-//                             NotInteractable             ends the run
-//                             ClickIntercepted            1 s, again
-//   downloadGstr3b clicks     any                         print, summary pop-up,
-//                                                         next click
-//   downloadGstr3b            StaleElement                1 s, summary pop-up,
-//                                                         again
-//                             any other                   print, 1 s, again
-//   checkForSummaryPopup      any, finding the pop-up     print, done
-//
-// Portal failures (portal/PortalError.h): PortalTransportError, ReplyError,
-// DocumentRefused. The DRC-03 run turns a case search's ReplyError into "not a
-// list" and counts a DocumentRefused as a document not downloaded; anything
-// else ends it after its counts are logged. In the GSTR runs nothing catches
-// a portal failure: the month's API calls end the run.
-//
-// What no step catches ends the worker thread; its trace goes to standard
-// error, and the status line says in words that the run stopped and why
-// (whyTheRunStopped).
-
 #include "jobs/CancelToken.h"
-#include "jobs/RunBounds.h"
+#include "jobs/RunPolicy.h"
+#include "jobs/SingleClientPolicy.h"
 #include "jobs/StatusSink.h"
 #include "jobs/report/PeriodRecord.h"
 
@@ -128,9 +68,9 @@ struct RunContext {
     int downloadWaitInSeconds = 5;
     // Where each period's outcome goes; none keeps no record.
     PeriodRecord* record = nullptr;
-    // Set for a client of a list: bounded retries and resume (RunBounds).
-    // None: the one-client program's endless retries.
-    const RunBounds* bounds = nullptr;
+    // What the run does where the one-client program and a client of a
+    // list part ways; a list hands down its own.
+    std::reference_wrapper<const RunPolicy> policy = singleClientPolicy();
 
     void recordPeriod(const PeriodOutcome& outcome) const {
         if (record)

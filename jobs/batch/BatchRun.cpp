@@ -45,7 +45,7 @@ BatchRun::BatchRun(ClientsList list, ClientRunParts parts, ReportFiles report,
     : list_(std::move(list)), parts_(std::move(parts)), report_(std::move(report)),
       settings_(std::move(settings)),
       total_(static_cast<int>(list_.clients.size() + list_.rejected.size())) {
-    parts_.bounds = &settings_.bounds;
+    parts_.policy = ListPolicy(settings_.bounds);
     parts_.captchaPatience = settings_.captchaPatience;
     parts_.addRow = [this](const ReportRow& row) { addRow(row); };
 }

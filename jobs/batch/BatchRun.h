@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jobs/RunBounds.h"
+#include "jobs/ListPolicy.h"
 #include "jobs/batch/ClientRun.h"
 #include "jobs/batch/ClientsFile.h"
 #include "jobs/report/ReportFiles.h"
@@ -19,7 +19,7 @@ struct BatchSettings {
     // sign-ins.
     std::chrono::steady_clock::duration startSpacing = std::chrono::seconds(5);
     std::chrono::steady_clock::duration captchaPatience = std::chrono::minutes(10);
-    RunBounds bounds;
+    ListPolicy::Bounds bounds;
 };
 
 // "12 clients: 10 complete, 1 credentials refused, 1 portal error": the
@@ -31,7 +31,7 @@ std::string summaryText(const std::vector<ClientSummary>& clients);
 // row that is decided, so a crash or a close keeps what was done.
 class BatchRun {
   public:
-    // `parts` without addRow and bounds, which the batch fills in.
+    // `parts` without addRow and the policy, which the batch fills in.
     BatchRun(ClientsList list, ClientRunParts parts, ReportFiles report, BatchSettings settings);
 
     // Runs every client, `settings.sessions` at a time, and returns the

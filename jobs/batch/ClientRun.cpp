@@ -4,6 +4,8 @@
 
 #include "browser/BrowserError.h"
 #include "jobs/RunStopped.h"
+#include "jobs/StepStalled.h"
+#include "jobs/files/FolderCannotTakeFiles.h"
 #include "os/Utf8Path.h"
 #include "portal/API.h"
 #include "portal/PortalError.h"
@@ -202,10 +204,13 @@ class ClientRoad {
     ClientResult runWith(const std::string& password);
     ClientResult signInAndRun(ClientSession& session, const std::string& password);
     std::optional<ClientResult> signIn(ClientSession& session);
-    // One job; false when the client cannot go on to its next job.
-    bool runJob(ClientSession& session, const std::string& job, ClientResult& result);
-    bool runJobFor(ClientSession& session, const std::string& job,
-                   const std::optional<std::string>& period, ClientResult& result);
+    // One job; when the client cannot go on to its next job, why not, for
+    // the rows of the jobs left.
+    std::optional<std::string> runJob(ClientSession& session, const std::string& job,
+                                      ClientResult& result);
+    std::optional<std::string> runJobFor(ClientSession& session, const std::string& job,
+                                         const std::optional<std::string>& period,
+                                         ClientResult& result);
     ClientResult ended(std::string outcome, std::string reason) {
         return {record_.gstin(), std::move(outcome), std::move(reason)};
     }
@@ -275,7 +280,7 @@ ClientResult ClientRoad::runWith(const std::string& password) {
     sessionParts.startWorker = [](const std::string&, std::function<void()> body) { body(); };
     sessionParts.apiLines = parts_.apiLines;
     sessionParts.record = &record_;
-    sessionParts.bounds = parts_.bounds;
+    sessionParts.policy = parts_.policy;
     sessionParts.startsJobAfterSignIn = false;
 
     ClientLogin login{client_.username, password, firstRequest(client_)};
@@ -301,11 +306,11 @@ ClientResult ClientRoad::signInAndRun(ClientSession& session, const std::string&
         }
         ClientResult result = ended("complete", "");
         for (std::size_t i = 0; i < client_.jobs.size(); ++i) {
-            if (runJob(session, client_.jobs[i], result))
+            const auto clientEnded = runJob(session, client_.jobs[i], result);
+            if (!clientEnded)
                 continue;
             for (std::size_t rest = i + 1; rest < client_.jobs.size(); ++rest)
-                record_.jobRow(client_.jobs[rest], PeriodStatus::NotRun, "",
-                               "the browser was lost in an earlier job");
+                record_.jobRow(client_.jobs[rest], PeriodStatus::NotRun, "", *clientEnded);
             break;
         }
         if (result.outcome == "complete" && record_.gaps() > 0)
@@ -394,7 +399,8 @@ std::optional<ClientResult> ClientRoad::signIn(ClientSession& session) {
     return std::nullopt;
 }
 
-bool ClientRoad::runJob(ClientSession& session, const std::string& job, ClientResult& result) {
+std::optional<std::string> ClientRoad::runJob(ClientSession& session, const std::string& job,
+                                              ClientResult& result) {
     // Several months of a GSTR job run one after another, each from the
     // job's dashboard; the DRC-03 run always works the whole year.
     std::vector<std::optional<std::string>> periods;
@@ -403,13 +409,14 @@ bool ClientRoad::runJob(ClientSession& session, const std::string& job, ClientRe
     else
         periods.push_back(client_.month);
     for (const auto& period : periods)
-        if (!runJobFor(session, job, period, result))
-            return false;
-    return true;
+        if (auto clientEnded = runJobFor(session, job, period, result))
+            return clientEnded;
+    return std::nullopt;
 }
 
-bool ClientRoad::runJobFor(ClientSession& session, const std::string& job,
-                           const std::optional<std::string>& period, ClientResult& result) {
+std::optional<std::string> ClientRoad::runJobFor(ClientSession& session, const std::string& job,
+                                                 const std::optional<std::string>& period,
+                                                 ClientResult& result) {
     status_.startJob(job);
     const auto failed = [&](std::string outcome, const std::string& reason) {
         record_.jobRow(job, PeriodStatus::Failed, status_.lastPeriod(), reason);
@@ -423,25 +430,29 @@ bool ClientRoad::runJobFor(ClientSession& session, const std::string& job,
         throw;
     } catch (const RunEnded&) {
         failed("failed", "the run ended early: " + status_.lastStatus());
-        return true;
+        return std::nullopt;
+    } catch (const FolderCannotTakeFiles& full) {
+        // The client's other folders are on the same disk, or as unwritable.
+        failed("failed", full.words());
+        return "an earlier job ended the client: " + full.words();
     } catch (const StepStalled& stalled) {
         failed("failed", stalled.words());
-        return true;
+        return std::nullopt;
     } catch (const BrowserSessionLost&) {
         failed("failed", "the browser has closed or stopped answering");
-        return false;
+        return "the browser was lost in an earlier job";
     } catch (const portal::PortalError&) {
         failed("portal error", whyTheRunStopped(std::current_exception()));
-        return true;
+        return std::nullopt;
     } catch (const std::exception&) {
         failed("failed", whyTheRunStopped(std::current_exception()));
-        return true;
+        return std::nullopt;
     }
     if (const auto error = status_.errorText(); !error.empty())
         failed("failed", error);
     else if (!status_.jobEnded())
         failed("failed", "the run ended early: " + status_.lastStatus());
-    return true;
+    return std::nullopt;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "browser/BrowserLaunch.h"
 #include "jobs/CancelToken.h"
 #include "jobs/ClientSession.h"
-#include "jobs/RunBounds.h"
+#include "jobs/ListPolicy.h"
 #include "jobs/batch/BatchView.h"
 #include "jobs/batch/CaptchaQueue.h"
 #include "jobs/batch/ClientsFile.h"
@@ -30,7 +30,8 @@ struct ClientRunParts {
     CaptchaQueue* captchas = nullptr;
     // How long a client's captcha may wait for the operator.
     std::chrono::steady_clock::duration captchaPatience = std::chrono::minutes(10);
-    const RunBounds* bounds = nullptr;
+    // The list's bounds and resume, for every step of every client.
+    ListPolicy policy;
     BatchView* view = nullptr;
     // The window's close: ends the client's browser and every wait.
     const CancelToken* stop = nullptr;

@@ -1,7 +1,11 @@
 #include "jobs/files/FolderCheck.h"
 
+#include "jobs/DurationInWords.h"
+#include "jobs/files/FolderCannotTakeFiles.h"
 #include "os/Utf8Path.h"
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -67,41 +71,63 @@ std::string byteSizeInWords(std::uintmax_t bytes) {
     return text.str();
 }
 
-std::optional<std::string> folderProblem(const std::filesystem::path& folder) {
+std::optional<FolderProblem> checkFolder(const std::filesystem::path& folder) {
+    using Kind = FolderProblem::Kind;
     const auto existing = nearestExisting(folder);
     std::error_code error;
     if (!std::filesystem::is_directory(existing, error))
-        return "The download folder " + quoted(folder) + " cannot be made: " + quoted(existing) +
-               " is not a folder";
+        return FolderProblem{Kind::CannotWrite, "The download folder " + quoted(folder) +
+                                                    " cannot be made: " + quoted(existing) +
+                                                    " is not a folder"};
     if (const auto failure = writeProbe(existing)) {
         if (failure == std::errc::read_only_file_system ||
             failure == std::errc::permission_denied ||
             failure == std::errc::operation_not_permitted)
-            return "The download folder " + quoted(folder) + " is read-only";
+            return FolderProblem{Kind::CannotWrite,
+                                 "The download folder " + quoted(folder) + " is read-only"};
         if (failure == std::errc::no_space_on_device)
-            return "The disk holding " + quoted(folder) + " is full: " +
-                   byteSizeInWords(std::filesystem::space(existing, error).available) + " free";
-        return "The download folder " + quoted(folder) + " cannot be written: " + failure.message();
+            return FolderProblem{
+                Kind::NoRoom,
+                "The disk holding " + quoted(folder) + " is full: " +
+                    byteSizeInWords(std::filesystem::space(existing, error).available) + " free"};
+        return FolderProblem{Kind::CannotWrite, "The download folder " + quoted(folder) +
+                                                    " cannot be written: " + failure.message()};
     }
     const auto space = std::filesystem::space(existing, error);
     if (!error && space.available < minimumFreeBytes)
-        return "The disk holding " + quoted(folder) +
-               " is full: " + byteSizeInWords(space.available) + " free";
+        return FolderProblem{Kind::NoRoom, "The disk holding " + quoted(folder) + " is full: " +
+                                               byteSizeInWords(space.available) + " free"};
+    return std::nullopt;
+}
+
+std::optional<std::string> folderProblem(const std::filesystem::path& folder) {
+    if (auto problem = checkFolder(folder))
+        return std::move(problem->words);
     return std::nullopt;
 }
 
 void waitUntilFolderCanTakeFiles(const RunContext& context, const std::filesystem::path& folder,
                                  const std::string& resumeText) {
+    const auto limit = context.policy.get().folderWaitLimit();
+    const auto started = std::chrono::steady_clock::now();
     std::optional<std::string> shown;
-    while (const auto problem = folderProblem(folder)) {
-        if (problem != shown) {
-            context.status->processing(*problem);
-            context.status->debug(*problem + "; the run looks again every " +
+    while (const auto problem = checkFolder(folder)) {
+        if (problem->words != shown) {
+            context.status->processing(problem->words);
+            context.status->debug(problem->words + "; the run looks again every " +
                                   std::to_string(static_cast<int>(kLookAgainSeconds)) +
                                   " seconds and goes on once the files fit");
-            shown = problem;
+            shown = problem->words;
         }
-        context.pause(kLookAgainSeconds);
+        // An elapsed time against the limit: duration::max() cannot overflow.
+        const auto waited = std::chrono::steady_clock::now() - started;
+        if (waited >= limit)
+            throw FolderCannotTakeFiles(
+                std::string(problem->kind == FolderProblem::Kind::NoRoom ? "no room"
+                                                                         : "cannot write") +
+                " in the download folder for " + durationInWords(limit) + ": " + problem->words);
+        const double secondsLeft = std::chrono::duration<double>(limit - waited).count();
+        context.pause(std::min(kLookAgainSeconds, secondsLeft));
     }
     if (shown) {
         context.status->debug("The download folder " + quoted(folder) + " can take files again");

@@ -63,12 +63,15 @@ browser::Element find(const RunContext& context, const std::string& xpath) {
 
 } // namespace
 
+// Catches: any failure: print "case 2: " and it, 1 s, again.
 void getReturnDashboard(const RunContext& context, bool isModule) {
     const std::string& xpath = isModule ? kBreadcrumbLink : kDashboardButton;
     retryUntilDone(context, [&] { find(context, xpath).click(); },
                    {retryOn<std::exception>(printFailure("case 2: "), pauseFor(1))});
 }
 
+// Catches, the span walk: any failure: print "case 3: " and it, 1 s, again.
+// The search button: ClickIntercepted: 1 s, again; any other: print, again.
 void getAnnualReturnDashboard(const RunContext& context) {
     retryUntilDone(context,
                    [&] {
@@ -92,6 +95,8 @@ bool checkQuarterExist(const RunContext& context) {
     return find(context, kSecondFieldLabel).text() == "Quarter";
 }
 
+// Catches: NoSuchElement, NoSuchOption: look in the form next round;
+// ClickIntercepted: 1 s, again; any other: print, 1 s, again.
 void selectFinancialYear(const RunContext& context) {
     const std::string wanted = os::asciiLower(context.request.financial_year.value_or(""));
     std::string xpath = kFirstPlaceYear;
@@ -117,6 +122,8 @@ void selectFinancialYear(const RunContext& context) {
                    });
 }
 
+// Catches: NoSuchElement, NoSuchOption: no quarter, go on; ClickIntercepted:
+// 1 s, again; any other ends the run.
 void selectQuarter(const RunContext& context, const std::string& /*userType*/,
                    const std::string& period) {
     if (!checkQuarterExist(context))
@@ -147,6 +154,8 @@ void selectQuarter(const RunContext& context, const std::string& /*userType*/,
                    });
 }
 
+// Catches: NoSuchElement, NoSuchOption: go on; ClickIntercepted: 1 s, go on;
+// any other: print, go on.
 void selectPeriod(const RunContext& context, const std::string& /*userType*/,
                   const std::string& month) {
     const bool withQuarter = checkQuarterExist(context);
@@ -164,6 +173,8 @@ void selectPeriod(const RunContext& context, const std::string& /*userType*/,
             });
 }
 
+// Catches, the wait for the form: WaitDeadlineExpired, Timeout: print "Page
+// not loaded yet", go on. The search button: any failure: print, 1 s, again.
 void selectFileReturn(const RunContext& context, const std::string& userType,
                       const std::string& period) {
     tryOnce(context,

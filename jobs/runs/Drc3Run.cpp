@@ -41,7 +41,7 @@ struct DocumentCounts {
     int saved = 0;
     int notDownloaded = 0;
     int skipped = 0;
-    // Whole from an earlier sitting; only a client of a list counts them.
+    // Whole from an earlier sitting, where the policy resumes.
     int alreadyThere = 0;
 
     std::string summary() const {
@@ -54,6 +54,10 @@ struct DocumentCounts {
     }
 };
 
+// Catches, of the portal's failures: a case search's ReplyError, turned into
+// "not a list" (Drc3ReplyError), which ends the run; a DocumentRefused, counted
+// as a document not downloaded. Anything else ends the run after its counts
+// are logged (startDRC3).
 class Drc3Run {
   public:
     Drc3Run(const RunContext& context, portal::API& api) : context_(context), api_(api) {}
@@ -83,8 +87,8 @@ class Drc3Run {
                 outcome.size = size;
         context_.recordPeriod(outcome);
     }
-    // A client of a list takes a document that is already whole as done, and
-    // moves a copy that is not out of the way of the new one.
+    // A document that is already whole is done, and a copy that is not is
+    // moved out of the way of the new one.
     bool alreadyThere(const CaseDocument& document);
 
     const RunContext& context_;
@@ -165,7 +169,7 @@ void Drc3Run::downloadDocument(const Drc3Case& found, const CaseDocument& docume
         record(document, PeriodStatus::Failed, "skipped: " + *unusable);
         return;
     }
-    if (context_.bounds && context_.bounds->resume && alreadyThere(document))
+    if (context_.policy.get().resumesWholeFiles() && alreadyThere(document))
         return;
     portal::API::Param hash;
     if (const auto entry = hashes.find(*document.id); entry != hashes.end()) {

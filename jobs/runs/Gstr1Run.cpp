@@ -18,6 +18,7 @@ const std::string kGstr1TileTitle = "Details of outward supplies of goods or ser
 // Clicks the GSTR-1 tile's title. The click leaves the dashboard, so the walk
 // usually trips over a stale tile afterwards; the next pass then finds no
 // tiles on the return page and ends the step.
+// Catches: ClickIntercepted: 1 s, again; any other: print, again.
 void openGstr1Tile(const RunContext& context) {
     retryUntilDone(context,
                    [&] {
@@ -36,6 +37,7 @@ void openGstr1Tile(const RunContext& context) {
                    });
 }
 
+// Catches: any failure: go on.
 void clickIgnoringFailure(const RunContext& context, browser::Element& button) {
     tryOnce(context, [&] { button.click(); }, {endStepOn<std::exception>()});
 }
@@ -43,6 +45,7 @@ void clickIgnoringFailure(const RunContext& context, browser::Element& button) {
 // Has the portal put the return's summary together. The summary-page button
 // may lead to another page, whose buttons are then the ones that count: the
 // stale read that follows starts a new pass there.
+// Catches: any failure: print, 1 s, again.
 void generateSummary(const RunContext& context, const std::string& month) {
     retryUntilDone(
         context,
@@ -70,24 +73,21 @@ void generateSummary(const RunContext& context, const std::string& month) {
 
 // The PDF button is pressed the way a user's mouse does it: the pointer
 // moves onto it and clicks.
+// Catches: any failure: print, 1 s, again.
 void downloadGstr1Pdf(const RunContext& context, const std::string& month) {
     auto& status = *context.status;
     retryUntilDone(context,
                    [&] {
-                       auto buttons = context.driver->findElements(Locator::tagName("button"));
-                       const auto clicks =
-                           browser::Element::attributeOfEach(buttons, "data-ng-click");
-                       for (std::size_t i = 0; i < buttons.size(); ++i) {
-                           if (clicks[i] != "genratepdfNew()") {
-                               continue;
-                           }
-                           auto& button = buttons[i];
+                       const auto buttons =
+                           context.driver->findElements(Locator::tagName("button"));
+                       if (auto button = browser::Element::firstWhoseAttribute(
+                               buttons, "data-ng-click",
+                               [](const auto& click) { return click == "genratepdfNew()"; })) {
                            status.print("button found");
                            context.pause(1);
-                           status.print(button.findElement(Locator::tagName("span")).text());
-                           context.driver->moveToAndClick(button);
+                           status.print(button->findElement(Locator::tagName("span")).text());
+                           context.driver->moveToAndClick(*button);
                            context.pause(context.downloadWaitInSeconds);
-                           break;
                        }
                        status.debug("downloading PDF for " + month);
                    },
@@ -116,7 +116,6 @@ void startGSTR1(const RunContext& context) {
                          .finishedText = "Downloaded GSTR-1 Filed PDFs",
                          .startedLine = {},
                          .monthOrder = financialYearMonths,
-                         .removesBeforeAddingPoints = false,
                          .readRoleStatus = readGstr1RoleStatus,
                          .downloadMonth = downloadGstr1,
                      });

@@ -20,18 +20,19 @@ const std::string kGstr3bTile = "x.return_ty == 'GSTR3B'";
 // Opens the month's GSTR-3B return from the dashboard's result tiles. A
 // result page without a tile to click leaves nothing sensible to do for this
 // or any later month: the run stops and leaves everything on screen.
+// Catches: NoSuchElement, NotInteractable: log "element not found", end the
+// run; ClickIntercepted: 1 s, again.
 void openGstr3bTile(const RunContext& context) {
     bool clicked = false;
     retryUntilDone(context,
                    [&] {
-                       auto tiles = context.driver->findElements(Locator::className("hd"));
-                       const auto shows = browser::Element::attributeOfEach(tiles, "data-ng-if");
-                       for (std::size_t i = 0; i < tiles.size(); ++i) {
-                           if (shows[i] == kGstr3bTile) {
-                               tiles[i].click();
-                               clicked = true;
-                               return;
-                           }
+                       const auto tiles = context.driver->findElements(Locator::className("hd"));
+                       auto tile = browser::Element::firstWhoseAttribute(
+                           tiles, "data-ng-if",
+                           [](const auto& shows) { return shows == kGstr3bTile; });
+                       if (tile) {
+                           tile->click();
+                           clicked = true;
                        }
                    },
                    {
@@ -50,6 +51,8 @@ bool isDownloadButton(const std::optional<std::string>& click) {
 
 // A press that failed because the status-table pop-up was in the way clears
 // the pop-up before the next one.
+// Catches: any failure: print with the label, clear the summary pop-up, go on
+// to the next press.
 void pressClearingSummaryPopup(const RunContext& context, browser::Element& button,
                                const std::string& label) {
     tryOnce(context, [&] { button.click(); },
@@ -58,25 +61,22 @@ void pressClearingSummaryPopup(const RunContext& context, browser::Element& butt
 }
 
 // The button is pressed twice, whatever came of the first press.
+// Catches: StaleElement: 1 s, clear the summary pop-up, again; any other:
+// print "1342: " and it, 1 s, again.
 void downloadGstr3b(const RunContext& context, const std::string& month) {
     auto& status = *context.status;
     retryUntilDone(context,
                    [&] {
                        context.pause(2);
-                       auto buttons = context.driver->findElements(Locator::tagName("button"));
-                       const auto clicks =
-                           browser::Element::attributeOfEach(buttons, "data-ng-click");
-                       for (std::size_t i = 0; i < buttons.size(); ++i) {
-                           if (!isDownloadButton(clicks[i])) {
-                               continue;
-                           }
-                           auto& button = buttons[i];
+                       const auto buttons =
+                           context.driver->findElements(Locator::tagName("button"));
+                       if (auto button = browser::Element::firstWhoseAttribute(
+                               buttons, "data-ng-click", isDownloadButton)) {
                            context.pause(1);
-                           pressClearingSummaryPopup(context, button, "1332 ");
-                           pressClearingSummaryPopup(context, button, "1337 ");
+                           pressClearingSummaryPopup(context, *button, "1332 ");
+                           pressClearingSummaryPopup(context, *button, "1337 ");
                            status.print("clicked on download");
                            context.pause(context.downloadWaitInSeconds);
-                           break;
                        }
                        status.debug("downloading PDF for " + month);
                    },
@@ -99,6 +99,7 @@ ReturnStatus readGstr3bRoleStatus(const nlohmann::ordered_json& users) {
 
 } // namespace
 
+// Catches, finding the pop-up: any failure: print, done.
 void checkForSummaryPopup(const RunContext& context) {
     std::optional<browser::Element> popup;
     const bool found = tryOnce(
@@ -120,7 +121,6 @@ void startGSTR3B(const RunContext& context) {
                          .finishedText = "Downloaded GSTR-3B Filed PDFs",
                          .startedLine = "started gstr3b",
                          .monthOrder = calendarMonths,
-                         .removesBeforeAddingPoints = true,
                          .readRoleStatus = readGstr3bRoleStatus,
                          .downloadMonth = downloadGstr3bMonth,
                      });

@@ -11,7 +11,6 @@
 #include "portal/API.h"
 
 #include <cctype>
-#include <map>
 #include <system_error>
 #include <vector>
 
@@ -51,15 +50,9 @@ void prepareDownloadFolder(const RunContext& context, const std::string& returnT
 }
 
 // A month with nothing to download: it still counts for the progress bar.
-void dropFrontMonth(const RunContext& context, const GstrRun& run, PendingMonths& toBeFiled,
-                    Fraction pointsAvailable) {
-    if (run.removesBeforeAddingPoints) {
-        toBeFiled.removeFront();
-        context.status->addProgress(pointsAvailable);
-    } else {
-        context.status->addProgress(pointsAvailable);
-        toBeFiled.removeFront();
-    }
+void dropFrontMonth(const RunContext& context, PendingMonths& toBeFiled, Fraction pointsAvailable) {
+    context.status->addProgress(pointsAvailable);
+    toBeFiled.removeFront();
 }
 
 // The profile's GSTIN for the record, or nothing where it holds none (the
@@ -157,22 +150,32 @@ class GstinStamp : public PeriodRecord {
     RunContext context_;
 };
 
-// What a bounded run keeps across the visits of the months.
-struct MonthVisits {
-    std::map<std::string, int> visits;
-};
+// The front month's file did not come: the month stays at the front of
+// toBeFiled and the run's next round visits its return page again, unless the
+// policy gives up on it after this many visits; then it leaves the list as
+// "not arrived".
+void retryFrontMonth(const RunContext& context, PendingMonths& toBeFiled,
+                     Fraction pointsAvailable) {
+    const std::string month = toBeFiled.front();
+    const auto givenUp = context.policy.get().monthMissed(toBeFiled.visitAgainLater());
+    if (!givenUp)
+        return;
+    context.status->debug(month + ": " + *givenUp);
+    dropFrontMonth(context, toBeFiled, pointsAvailable);
+    context.recordPeriod(outcomeOf(context, month, PeriodStatus::NotArrived, *givenUp));
+}
 
 void workOnMonth(const RunContext& baseContext, const GstrRun& run, PendingMonths& toBeFiled,
-                 const nlohmann::ordered_json& profile, MonthVisits& visits) {
+                 const nlohmann::ordered_json& profile) {
     GstinStamp stamp(baseContext, gstinForRecord(profile));
     const RunContext& context = stamp.context();
     auto& status = *context.status;
     const std::string month = toBeFiled.front();
     const Fraction pointsAvailable = toBeFiled.pointsAvailable();
 
-    if (context.bounds && context.bounds->resume &&
+    if (context.policy.get().resumesWholeFiles() &&
         alreadyThere(context, run, month, gstinOf(profile))) {
-        dropFrontMonth(context, run, toBeFiled, pointsAvailable);
+        dropFrontMonth(context, toBeFiled, pointsAvailable);
         return;
     }
     const auto users = openFrontMonth(context, toBeFiled);
@@ -183,12 +186,12 @@ void workOnMonth(const RunContext& baseContext, const GstrRun& run, PendingMonth
     const ReturnStatus returnStatus = run.readRoleStatus(*users);
     if (!returnStatus.found) {
         status.debug(run.returnType + " Not found for " + month + "!");
-        dropFrontMonth(context, run, toBeFiled, pointsAvailable);
+        dropFrontMonth(context, toBeFiled, pointsAvailable);
         context.recordPeriod(outcomeOf(context, month, PeriodStatus::NoReturn));
         return;
     }
     if (!returnStatus.fillStatus) {
-        dropFrontMonth(context, run, toBeFiled, pointsAvailable);
+        dropFrontMonth(context, toBeFiled, pointsAvailable);
         status.debug(month + " is not filed, skipping.");
         context.recordPeriod(outcomeOf(context, month, PeriodStatus::NotFiled));
         return;
@@ -199,15 +202,12 @@ void workOnMonth(const RunContext& baseContext, const GstrRun& run, PendingMonth
     const bool found = pollForFile(
         context,
         [&] { return findFile(context, run.returnType, gstin, month, returnStatus.isSubType); },
-        [&] {
-            status.addProgress(pointsAvailable);
-            toBeFiled.removeFront();
-        });
+        [&] { dropFrontMonth(context, toBeFiled, pointsAvailable); });
     if (found) {
         const auto file =
             returnFilePath(context, run.returnType, gstin, month, returnStatus.isSubType);
         const std::string note =
-            context.bounds && context.bounds->resume ? settleCopiesOf(context, file) : "";
+            context.policy.get().settlesSecondCopies() ? settleCopiesOf(context, file) : "";
         auto outcome = fileOutcome(context, month, PeriodStatus::Downloaded, file);
         outcome.reason = note;
         context.recordPeriod(outcome);
@@ -215,14 +215,7 @@ void workOnMonth(const RunContext& baseContext, const GstrRun& run, PendingMonth
         // A file that did not come may have had no room or no right to land.
         waitUntilFolderCanTakeFiles(context, context.folders.downloadFolderOf(run.returnType),
                                     run.runningText);
-        if (context.bounds && ++visits.visits[month] >= context.bounds->visitsPerMonth) {
-            const std::string words = "no file after " +
-                                      std::to_string(context.bounds->visitsPerMonth) +
-                                      " visits of the return page";
-            status.debug(month + ": " + words);
-            dropFrontMonth(context, run, toBeFiled, pointsAvailable);
-            context.recordPeriod(outcomeOf(context, month, PeriodStatus::NotArrived, words));
-        }
+        retryFrontMonth(context, toBeFiled, pointsAvailable);
     }
     getReturnDashboard(context, true);
 }
@@ -240,9 +233,8 @@ void runGstr(const RunContext& context, const GstrRun& run) {
     const auto profile = context.api->getUserDetails();
     prepareDownloadFolder(context, run.returnType, run.runningText);
     PendingMonths toBeFiled(context.request, run.monthOrder);
-    MonthVisits visits;
     while (!toBeFiled.empty()) {
-        workOnMonth(context, run, toBeFiled, profile, visits);
+        workOnMonth(context, run, toBeFiled, profile);
     }
 
     context.status->processing(run.finishedText);

@@ -31,9 +31,6 @@ struct GstrRun {
     std::string startedLine;
     // The months of a whole year, in the order the run works them.
     const std::array<std::string, 12>& monthOrder;
-    // A month that is not there or not filed leaves the list before its
-    // points are added, or after.
-    bool removesBeforeAddingPoints = false;
     std::function<ReturnStatus(const nlohmann::ordered_json& users)> readRoleStatus;
     // From the dashboard's result page to the return's PDF asked for.
     std::function<void(const RunContext& context, const std::string& month)> downloadMonth;

@@ -16,9 +16,10 @@ bool namesOneMonth(const JobRequest& request) {
 
 PendingMonths::PendingMonths(const JobRequest& request, const std::array<std::string, 12>& order) {
     if (namesOneMonth(request)) {
-        months_.push_back(*request.period);
+        months_.push_back({*request.period});
     } else {
-        months_.assign(order.begin(), order.end());
+        for (const auto& month : order)
+            months_.push_back({month});
     }
     pointsAvailable_ = Fraction(runProgressBudget, static_cast<std::int64_t>(months_.size()));
 }

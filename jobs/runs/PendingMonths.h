@@ -14,7 +14,8 @@ namespace corvath::jobs {
 
 // toBeFiled of a GSTR run: the months still to be dealt with, worked from the
 // front. A month leaves only through removeFront(), and the run adds
-// pointsAvailable exactly once when it does, so a whole run adds 80.
+// pointsAvailable exactly once when it does, so a whole run adds 80. A month
+// whose file did not come stays at the front (visitAgainLater).
 class PendingMonths {
   public:
     // The login file's one month as it holds it, else the whole list in
@@ -22,15 +23,23 @@ class PendingMonths {
     PendingMonths(const JobRequest& request, const std::array<std::string, 12>& order);
 
     bool empty() const { return months_.empty(); }
-    const std::string& front() const { return months_.front(); }
+    const std::string& front() const { return months_.front().name; }
     void removeFront() { months_.pop_front(); }
+    // The front month's file did not come on this visit of its return page.
+    // The month stays at the front, so the run's next round visits its
+    // return page again; returns how many visits it has had without its file.
+    int visitAgainLater() { return ++months_.front().visitsWithoutFile; }
     std::size_t size() const { return months_.size(); }
 
     // One month's share of the run's 80 points, fixed at the start.
     Fraction pointsAvailable() const { return pointsAvailable_; }
 
   private:
-    std::deque<std::string> months_;
+    struct Month {
+        std::string name;
+        int visitsWithoutFile = 0;
+    };
+    std::deque<Month> months_;
     Fraction pointsAvailable_;
 };
 

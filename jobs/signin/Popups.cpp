@@ -14,9 +14,9 @@ constexpr const char* kCoreTable = R"(//*[@id="coreTable"])";
 constexpr const char* kAadhaarLink = R"(//*[@id="adhrtableV"]/div/div/div[2]/a[2])";
 constexpr const char* kContactNumberLink = R"(//*[@id="caNumpopupV"]/div/div/div[2]/a[2])";
 
-// Clicks the pop-up's link once it is there; a missing link means no pop-up.
-// Any other failure (the link still covered or not yet clickable) is printed
-// with its label and retried every second.
+// Clicks the pop-up's link once it is there.
+// Catches: NoSuchElement: no pop-up, done; any other (the link still covered
+// or not yet clickable): print with the label, 1 s, again.
 void clickPopupLink(const RunContext& context, const char* xpath, const std::string& label,
                     double pauseAfterClick) {
     const bool clicked = retryUntilDone(
@@ -32,6 +32,7 @@ void clickPopupLink(const RunContext& context, const char* xpath, const std::str
 
 } // namespace
 
+// Catches: NoSuchElement: no pop-up, done; any other: 1 s, print, again.
 void dismissCoreTablePopup(const RunContext& context) {
     // Escape is pressed as often as the pop-up needs, with no pause in
     // between; the window's close must still end this at once.

@@ -74,6 +74,7 @@ bool isOutcomePage(const std::string& currentUrl, const std::string& servicesHos
     return currentUrl == outcomePageAddress(servicesHost, path);
 }
 
+// Catches, typing the user name: any failure: refresh, 1 s, again.
 void fillSignInForm(const RunContext& context, const std::string& username,
                     const std::string& password) {
     // A portal that does not answer fails the reload too; the next round
@@ -95,6 +96,7 @@ PngBytes captchaScreenshot(const RunContext& context) {
     return context.driver->findElement(browser::Locator::id("imgCaptcha")).screenshot();
 }
 
+// Catches, on each probe of an outcome: any failure: that outcome is not it.
 SignInOutcome submitCaptcha(const RunContext& context, const CaptchaSubmission& submission,
                             CaptchaView& view) {
     auto answerField = context.driver->findElement(browser::Locator::name("captcha"));

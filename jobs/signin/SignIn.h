@@ -1,14 +1,15 @@
 #pragma once
 
+#include "jobs/RetryLoop.h"
 #include "jobs/RunContext.h"
 #include "jobs/RunStopped.h"
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,25 +50,17 @@ void fillSignInForm(const RunContext& context, const std::string& username,
 PngBytes captchaScreenshot(const RunContext& context);
 
 // The captcha picture as `decode` turns it into something the window can
-// show. A failed screenshot or decode is printed and retried every second,
-// unless the browser is gone.
+// show. A browser that is gone takes no more screenshots: the loop's stop
+// check ends it.
+// Catches: any failure of the screenshot or the decode: print, 1 s, again.
 template <class Decode>
 auto fetchCaptchaPicture(const RunContext& context, Decode decode) -> decltype(decode(PngBytes{})) {
-    const auto started = std::chrono::steady_clock::now();
-    for (;;) {
-        try {
-            return decode(captchaScreenshot(context));
-        } catch (const std::exception& failure) {
-            // A browser that is gone takes no more screenshots.
-            stopIfCannotGoOn(context);
-            if (context.bounds &&
-                std::chrono::steady_clock::now() - started >= context.bounds->noProgressLimit)
-                throw StepStalled("no captcha picture came; the last failure: " +
-                                  std::string(failure.what()));
-            context.status->print(failure.what());
-            context.pause(1);
-        }
-    }
+    std::optional<decltype(decode(PngBytes{}))> picture;
+    retryUntilDone(
+        context, [&] { picture.emplace(decode(captchaScreenshot(context))); },
+        {retryOn<std::exception>(printFailure(), pauseFor(1))}, EachRound::StartsAtOnce,
+        "no captcha picture came");
+    return std::move(*picture);
 }
 
 enum class SignInOutcome { CaptchaRejected, CredentialsRejected, PasswordExpired, SignedIn };

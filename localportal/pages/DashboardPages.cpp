@@ -161,6 +161,40 @@ std::string statusText(const std::string& status) {
     return "Status: " + status;
 }
 
+// Tiles after the GSTR-3B tile, drawn anew without pause.
+constexpr Tile kRestlessTiles[] = {
+    {"GSTR1A", "Amendment of outward supplies", "GSTR1A", ""},
+    {"CMP08", "Statement for payment of self-assessed tax", "CMP08", ""},
+};
+
+// Each restless tile is replaced by a copy of itself, over and over; message
+// tasks run back to back without a timer's pause, so between two commands of
+// a driver the tiles it found are already gone.
+constexpr std::string_view kRestlessTilesScript = R"~(
+(function () {
+  var redraw = new MessageChannel();
+  redraw.port1.onmessage = function () {
+    document.querySelectorAll('#results .restless').forEach(function (tile) {
+      tile.replaceWith(tile.cloneNode(true));
+    });
+    redraw.port2.postMessage(0);
+  };
+  redraw.port2.postMessage(0);
+})();
+)~";
+
+std::string tileHtml(const Tile& tile, const std::string& status, const std::string& click,
+                     const char* wrapperClass) {
+    std::string html = "<div class=\"" + std::string(wrapperClass) +
+                       "\"><div class=\"hd\" data-ng-if=\"x.return_ty == '" + tile.type + "'\"" +
+                       click + "><p class=\"rtn\">" + escapeHtml(tile.description) + "</p><p>" +
+                       escapeHtml(tile.title) + "</p>";
+    if (!status.empty()) {
+        html += "<p class=\"status\">" + escapeHtml(status) + "</p>";
+    }
+    return html + "</div></div>";
+}
+
 std::string tilesHtml(const MonthSettings& month, const std::string& returnPeriod) {
     std::string html = "<div class=\"tiles\" id=\"results\">";
     for (const Tile& tile : kTiles) {
@@ -182,13 +216,12 @@ std::string tilesHtml(const MonthSettings& month, const std::string& returnPerio
             click = " onclick=\"location.href='/returns/auth/" + std::string(tile.page) +
                     "?rtn_prd=" + returnPeriod + "'\"";
         }
-        html += "<div class=\"tile\"><div class=\"hd\" data-ng-if=\"x.return_ty == '" + type +
-                "'\"" + click + "><p class=\"rtn\">" + escapeHtml(tile.description) + "</p><p>" +
-                escapeHtml(tile.title) + "</p>";
-        if (!status.empty()) {
-            html += "<p class=\"status\">" + escapeHtml(status) + "</p>";
+        html += tileHtml(tile, status, click, "tile");
+    }
+    if (month.staleTilesAfterGstr3b) {
+        for (const Tile& tile : kRestlessTiles) {
+            html += tileHtml(tile, "", "", "tile restless");
         }
-        html += "</div></div>";
     }
     return html + "</div>";
 }
@@ -272,7 +305,7 @@ void returnDashboard(const DashboardView& view, const httplib::Request& request,
     const std::string mon = request.get_param_value("mon");
 
     std::string results = "<div id=\"results\"></div>";
-    std::string tileCover;
+    std::string tileScripts;
     if (request.has_param("fin") || request.has_param("mon")) {
         const auto period = returnPeriodOf(fin, mon);
         if (std::find(years.begin(), years.end(), fin) == years.end() || !period) {
@@ -283,7 +316,10 @@ void returnDashboard(const DashboardView& view, const httplib::Request& request,
         } else {
             const MonthSettings month = monthSettings(scenario, *period);
             results = tilesHtml(month, *period);
-            tileCover = coverScript("#results", month.overlays.tilesMs);
+            tileScripts = coverScript("#results", month.overlays.tilesMs);
+            if (month.staleTilesAfterGstr3b) {
+                tileScripts += kRestlessTilesScript;
+            }
         }
     }
 
@@ -327,7 +363,7 @@ void returnDashboard(const DashboardView& view, const httplib::Request& request,
                                  {"DELAYS", scriptJson({{"year", settings.yearDelayMs},
                                                         {"quarter", settings.quarterDelayMs},
                                                         {"period", settings.periodDelayMs}})}}) +
-                   tileCover;
+                   tileScripts;
     sendPage(response, portalPage(parts));
 }
 

@@ -187,6 +187,7 @@ MonthSettings monthSettings(const json& scenario, const std::string& returnPerio
     settings.gstr2aTile = flag(tiles, "GSTR2A", true);
     settings.gstr2bTile = flag(tiles, "GSTR2B", true);
     settings.gstr3bTile = flag(tiles, "GSTR3B", true);
+    settings.staleTilesAfterGstr3b = flag(month, "stale_tiles_after_gstr3b", false);
 
     const json& download = member(month, "download");
     settings.download.gstr3bButton = text(download, "gstr3b_button", "downloadPdf()");

@@ -25,7 +25,8 @@ namespace localportal::pages {
 //                 "options_delay_ms": {"year": N, "quarter": N, "period": N},
 //                 "option_values": "prefixed"|"text", "fill_after_change": bool}
 //   "returns": {"MMYYYY": {"tiles": {"GSTR1": bool, ...}, "download": {...},
-//                          "overlays": {"tiles": N, "breadcrumb": N}}}
+//                          "overlays": {"tiles": N, "breadcrumb": N},
+//                          "stale_tiles_after_gstr3b": bool}}
 
 // Outcomes of a sign-in whose captcha answer was right.
 inline constexpr const char* kCaptchaRejected = "captcha_rejected";
@@ -117,6 +118,9 @@ struct MonthSettings {
     bool gstr3bTile = true;
     DownloadSettings download;
     OverlaySettings overlays;
+    // Tiles follow the GSTR-3B tile and are drawn anew without pause, as a
+    // busy page's framework does, so a reference to one goes stale at once.
+    bool staleTilesAfterGstr3b = false;
     // Status text per return type from the month's user records, "" when none.
     // Each type is read from the first user record that holds it, up to its
     // first filed record, as the program reads the role status.

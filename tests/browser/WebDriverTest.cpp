@@ -252,6 +252,37 @@ TEST_F(WebDriverTest, AttributeOfEachAgreesWithReadingThemOneByOne) {
     EXPECT_THROW(Element::attributeOfEach(elements, "id"), StaleElementError);
 }
 
+// A scan for the first element of a kind walks the elements in order and
+// stops at the match: elements after it that left the page cannot end the
+// scan, while one before it still does, as it would the walk.
+TEST_F(WebDriverTest, FirstWhoseAttributeIsTheWalksMatchWhateverBecameOfTheElementsAfterIt) {
+    const auto elements = session().findElements(Locator::css("#plain, #gone, #months, #covered"));
+    ASSERT_EQ(elements.size(), 4u);
+    const auto idIs = [](std::string id) {
+        return [id](const std::optional<std::string>& value) { return value == id; };
+    };
+    const auto firstWithId = [&](const std::string& id) {
+        return Element::firstWhoseAttribute(elements, "id", idIs(id));
+    };
+    ASSERT_TRUE(firstWithId("months"));
+    EXPECT_EQ(firstWithId("months")->id(), elements[2].id());
+    EXPECT_FALSE(firstWithId("nowhere"));
+    EXPECT_FALSE(Element::firstWhoseAttribute({}, "id", idIs("plain")));
+
+    session().executeScript(
+        "document.getElementById('months').remove(); document.getElementById('covered').remove();");
+    for (const char* id : {"plain", "gone"}) {
+        SCOPED_TRACE(id);
+        const auto found = firstWithId(id);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->attribute("id"), id);
+    }
+    for (const char* id : {"covered", "nowhere"}) {
+        SCOPED_TRACE(id);
+        EXPECT_THROW(firstWithId(id), StaleElementError);
+    }
+}
+
 TEST_F(WebDriverTest, ActionSequences) {
     session().pressEscape();
     EXPECT_EQ(session().findElement(Locator::id("keys")).text(), "Escape");

@@ -176,8 +176,9 @@ class BatchPasswordsTest : public ::testing::Test {
         parts.stop = &stop;
         parts.apiLines = [&view](std::string_view line) { view.print(std::string(line)); };
         parts.passwords = keeper.get();
-        BatchRun batch(parseClientsText(clientsText), std::move(parts),
-                       ReportFiles(dataFolder() / "reports", std::chrono::system_clock::now()), {});
+        BatchRun batch(
+            parseClientsText(clientsText), std::move(parts),
+            jobs::ReportFiles(dataFolder() / "reports", std::chrono::system_clock::now()), {});
         return batch.run();
     }
 

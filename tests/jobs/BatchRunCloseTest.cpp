@@ -58,7 +58,7 @@ TEST(BatchRunClose, AClientWaitingForItsStartTurnIsRecordedNotRun) {
                                     "First,first_user,pw1,gstr3b,2023-24,april\r\n"
                                     "Second,second_user,pw2,gstr3b,2023-24,april\r\n"),
                    std::move(parts),
-                   ReportFiles(folder.path() / "reports", std::chrono::system_clock::now()),
+                   jobs::ReportFiles(folder.path() / "reports", std::chrono::system_clock::now()),
                    settings);
 
     std::string summary;

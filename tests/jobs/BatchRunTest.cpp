@@ -11,6 +11,7 @@
 #include "tests/support/CsvRows.h"
 #include "tests/support/LiveProcesses.h"
 #include "tests/support/LocalPortalProcess.h"
+#include "tests/support/SmallMount.h"
 #include "tests/support/TestBrowserLaunch.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -89,9 +91,10 @@ class BatchRunTest : public ::testing::Test {
         parts.view = &view;
         parts.stop = &stop;
         parts.apiLines = [](std::string_view) {};
-        BatchRun batch(parseClientsText(clientsText), std::move(parts),
-                       ReportFiles(dataFolder() / "reports", std::chrono::system_clock::now()),
-                       settings);
+        BatchRun batch(
+            parseClientsText(clientsText), std::move(parts),
+            jobs::ReportFiles(dataFolder() / "reports", std::chrono::system_clock::now()),
+            settings);
         const std::string summary = batch.run();
         asked_ = desk.asked();
         return summary;
@@ -291,6 +294,53 @@ TEST_F(BatchRunTest, ACloseWhileThreeSessionsRunEndsThemAllAndKeepsTheReport) {
         EXPECT_EQ(entry.path().extension(),
                   entry.path().extension() == ".crdownload" ? ".never" : entry.path().extension())
             << "a download left half-written: " << entry.path();
+}
+
+// A client whose download folder cannot take files waits no longer than the
+// list's no-progress limit, then ends with the folder and why in its rows,
+// and the list goes on to the next client. The DRC-03 run's folder waits the
+// same way.
+TEST_F(BatchRunTest, AFolderThatCannotTakeFilesEndsItsClientWithinTheBoundAndTheListGoesOn) {
+    const auto fullFolder = clientFolder("Full") / "GSTR3B_PDF";
+    const SmallMount fullDisk(fullFolder, 64 * 1024);
+    if (!fullDisk.mounted())
+        GTEST_SKIP() << fullDisk.failure();
+    std::ofstream(fullFolder / "filler", std::ios::binary) << std::string(52 * 1024, 'x');
+    const auto readOnlyFolder = clientFolder("ReadOnly") / "DRC03_PDF";
+    const SmallMount readOnlyDisk(readOnlyFolder, 1 << 20, true);
+    ASSERT_TRUE(readOnlyDisk.mounted()) << readOnlyDisk.failure();
+
+    BatchSettings settings;
+    settings.bounds.noProgressLimit = std::chrono::seconds(15);
+    RecordingView view;
+    // Without the bound the list would wait for ever: a close ends it then,
+    // and the summary says "stopped".
+    std::promise<void> listEnded;
+    std::thread watchdog([&, ended = listEnded.get_future()] {
+        if (ended.wait_for(std::chrono::minutes(5)) != std::future_status::ready)
+            stop_.cancel();
+    });
+    const std::string summary =
+        runList(kHeader + "Full,sahyadri_cast,Sahyadri@2023,gstr3b drc3,2023-24,april\r\n" +
+                    "ReadOnly,sahyadri_cast,Sahyadri@2023,drc3,2023-24,\r\n" +
+                    "Castings,sahyadri_cast,Sahyadri@2023,gstr3b,2023-24,april\r\n",
+                view, settings);
+    listEnded.set_value();
+    watchdog.join();
+
+    EXPECT_EQ(summary, "3 clients: 2 failed, 1 complete") << view.all();
+    const auto rows = reportRows(view.report());
+    const std::string noRoom =
+        "no room in the download folder for 15 seconds: The disk holding \"" + fullFolder.string() +
+        "\" is full: 12 KB free";
+    EXPECT_TRUE(hasRow(rows, "Full|gstr3b||failed|" + noRoom)) << joined(rows);
+    EXPECT_TRUE(hasRow(rows, "Full|drc3||not run|an earlier job ended the client: " + noRoom))
+        << joined(rows);
+    EXPECT_TRUE(hasRow(rows, "ReadOnly|drc3||failed|cannot write in the download folder for 15 "
+                             "seconds: The download folder \"" +
+                                 readOnlyFolder.string() + "\" is read-only"))
+        << joined(rows);
+    EXPECT_TRUE(hasRow(rows, "Castings|gstr3b|April|downloaded|")) << joined(rows);
 }
 
 // Each month of a quarter runs from where the month before left the browser:

@@ -1,6 +1,8 @@
 // What the runs make of their download folder without a browser: which files
 // are a dead browser's remains, and whether the folder can take files at all.
+#include "jobs/ListPolicy.h"
 #include "jobs/files/BrowserLeftovers.h"
+#include "jobs/files/FolderCannotTakeFiles.h"
 #include "jobs/files/FolderCheck.h"
 #include "tests/support/RecordingStatus.h"
 #include "tests/support/SmallMount.h"
@@ -116,6 +118,47 @@ TEST(FolderCheck, TheRunWaitsSayingWhyUntilTheFolderCanBeWrittenThenGoesOn) {
     EXPECT_TRUE(
         status.has("debug: " + problem +
                    "; the run looks again every 10 seconds and goes on once the files fit"));
+}
+
+// A client of a list waits for its folder no longer than the list allows,
+// then ends with the folder and why in words.
+TEST(FolderCheck, AListsClientWaitsNoLongerThanTheListAllowsAndSaysWhy) {
+    TempDir home;
+    const auto readOnly = home.path() / "ro" / "GSTR3B_PDF";
+    const SmallMount readOnlyDisk(home.path() / "ro", 1 << 20, true);
+    if (!readOnlyDisk.mounted())
+        GTEST_SKIP() << readOnlyDisk.failure();
+    const auto full = home.path() / "full" / "DRC03_PDF";
+    const SmallMount smallDisk(home.path() / "full", 64 * 1024);
+    ASSERT_TRUE(smallDisk.mounted()) << smallDisk.failure();
+    plant(home.path() / "full" / "filler", std::string(52 * 1024, 'x'));
+
+    const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
+        {readOnly, "cannot write in the download folder for 3 seconds: The download folder \"" +
+                       readOnly.string() + "\" is read-only"},
+        {full, "no room in the download folder for 3 seconds: The disk holding \"" + full.string() +
+                   "\" is full: 12 KB free"},
+    };
+    jobs::ListPolicy::Bounds bounds;
+    bounds.noProgressLimit = std::chrono::seconds(3);
+    const jobs::ListPolicy list(bounds);
+    for (const auto& [folder, words] : cases) {
+        RecordingStatus status;
+        jobs::CancelToken cancel;
+        jobs::RunContext context;
+        context.status = &status;
+        context.cancel = &cancel;
+        context.policy = list;
+        try {
+            jobs::waitUntilFolderCanTakeFiles(context, folder, "Downloading DRC-3 Filed PDFs..");
+            ADD_FAILURE() << "the wait returned for " << folder;
+        } catch (const jobs::FolderCannotTakeFiles& stalled) {
+            EXPECT_EQ(stalled.words(), words);
+        }
+        EXPECT_EQ(status.texts("processing"),
+                  std::vector<std::string>{*jobs::folderProblem(folder)})
+            << folder;
+    }
 }
 
 TEST(FolderCheck, AFreeSpaceFigureReadsAsTheOperatorWouldSayIt) {

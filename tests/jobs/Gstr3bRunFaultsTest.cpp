@@ -106,6 +106,23 @@ TEST(Gstr3bRunFaults, AReadOnlyDownloadFolderIsSaidAndTheRunGoesOnOnceItCanBeWri
     EXPECT_TRUE(filesIn(folder).count(file3b("012024")));
 }
 
+// The page keeps drawing the tiles after the GSTR-3B tile anew, so they are
+// stale whenever they are read; the walk over the tiles stops at the GSTR-3B
+// tile before them, which is clicked, and the month comes.
+TEST(Gstr3bRunFaults, TilesGoingStaleAfterTheGstr3bTileLeaveItsClickAndTheMonthAsTheyWere) {
+    json returns = {{"012024", {{"users", filed3b()}, {"stale_tiles_after_gstr3b", true}}}};
+    JobTestBench bench(runScenario({"2023-24"}, returns), "GSTR3B");
+    bench.context.request.period = "january";
+
+    const auto outcome = runOnDashboard(bench, jobs::startGSTR3B, std::chrono::seconds(120));
+    ASSERT_TRUE(outcome.finishedInTime) << "the run did not end within 120 s" << eventsText(bench);
+    ASSERT_EQ(outcome.ending, "returned") << eventsText(bench);
+    EXPECT_EQ(countOf(bench.status.events(), "debug: found file!"), 1) << eventsText(bench);
+    EXPECT_FALSE(bench.status.has("debug: element not found"));
+    EXPECT_TRUE(filesIn(bench.folders().gstr3b).count(file3b("012024")));
+    EXPECT_EQ(bench.status.events().back(), "close");
+}
+
 // A driver killed from outside cannot come back: the run ends at once with
 // the session lost instead of retrying "invalid session id" for ever.
 TEST(Gstr3bRunFaults, ADriverKilledMidRunEndsTheRunInsteadOfBeingRetried) {

@@ -3,7 +3,9 @@
 #include "jobs/RetryLoop.h"
 
 #include "browser/BrowserError.h"
+#include "jobs/ListPolicy.h"
 #include "jobs/RunStopped.h"
+#include "jobs/StepStalled.h"
 #include "tests/support/RecordingStatus.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +197,59 @@ TEST(RetryLoop, RoundsThatGoAgainWithoutAFailureStopAtTheCloseWhenAskedTo) {
               "cancelled");
     EXPECT_EQ(rounds, 2);
     EXPECT_TRUE(bench.status.events().empty());
+}
+
+// How a loop of a list's client ended that got nowhere: the words of its
+// StepStalled.
+std::string stalledWords(const std::function<void()>& loop) {
+    try {
+        loop();
+    } catch (const StepStalled& stalled) {
+        return stalled.words();
+    }
+    return "not stalled";
+}
+
+// A list's client gives a loop that gets nowhere the list's limit and no more;
+// the words name what the loop last met, or what the step waited for. The
+// one-client program's loop goes on past that limit until it is done.
+TEST(RetryLoop, ALoopThatGetsNowhereEndsAtTheListsLimitButNotTheProgramsOwn) {
+    Bench list;
+    ListPolicy::Bounds bounds;
+    bounds.noProgressLimit = std::chrono::seconds(2);
+    const ListPolicy twoSeconds(bounds);
+    list.context.policy = twoSeconds;
+    const std::vector<FailureHandler> again = {retryOn<std::exception>(pauseFor(0.2))};
+    EXPECT_EQ(stalledWords([&] {
+                  retryUntilDone(
+                      list.context, [] { noSuchElement(); }, again);
+              }),
+              "no progress for 2 seconds; the last failure: no such element: none");
+    EXPECT_EQ(stalledWords([&] {
+                  retryUntilDone(
+                      list.context, [] { noSuchElement(); }, again, EachRound::StartsAtOnce,
+                      "no captcha picture came");
+              }),
+              "no captcha picture came; the last failure: no such element: none");
+    EXPECT_EQ(stalledWords([&] {
+                  retryUntilDone(list.context,
+                                 [&] {
+                                     list.context.pause(0.2);
+                                     return Round::Again;
+                                 },
+                                 {});
+              }),
+              "no progress for 2 seconds; the page never reached the state the step waits for");
+
+    Bench program;
+    const auto started = Clock::now();
+    EXPECT_TRUE(retryUntilDone(
+        program.context,
+        [&] {
+            if (Clock::now() - started < std::chrono::seconds(3))
+                noSuchElement();
+        },
+        again));
 }
 
 TEST(RetryLoop, AStepTriedOnceGoesOnAfterItsRowAndRefusesARowThatRetries) {

@@ -132,5 +132,31 @@ TEST_F(PageDashboardTileAbsentTest, MonthWithoutItsGstr3bTileListsTheOthers) {
     EXPECT_TRUE(eventually([&] { return present(Locator::css(kGstr3bTile)); }));
 }
 
+class PageDashboardRestlessTilesTest : public PageTest {
+  protected:
+    PageDashboardRestlessTilesTest() : PageTest(scenario()) {}
+    static nlohmann::json scenario() {
+        auto scenario = pageScenario();
+        scenario["returns"]["012024"]["stale_tiles_after_gstr3b"] = true;
+        return scenario;
+    }
+};
+
+// The fault a walk over the tiles must live with: the tiles after the GSTR-3B
+// tile have left the page by the time a driver reads what it found, while the
+// GSTR-3B tile before them stays.
+TEST_F(PageDashboardRestlessTilesTest, TheTilesAfterTheGstr3bTileGoStaleTheMomentTheyAreFound) {
+    signIn();
+    searchMonth("Q4", "01");
+    ASSERT_TRUE(eventually([&] { return present(Locator::css(kGstr3bTile)); }));
+    const auto tiles = session->findElements(Locator::className("hd"));
+    ASSERT_EQ(tiles.size(), 6u);
+    EXPECT_EQ(tiles[3].attribute("data-ng-if"), "x.return_ty == 'GSTR3B'");
+    for (const std::size_t after : {4u, 5u})
+        EXPECT_THROW(tiles[after].attribute("data-ng-if"), browser::StaleElementError) << after;
+    EXPECT_THROW(browser::Element::attributeOfEach(tiles, "data-ng-if"),
+                 browser::StaleElementError);
+}
+
 } // namespace
 } // namespace corvath::testing

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "jobs/RunPolicy.h"
+
+#include <chrono>
+
+namespace corvath::jobs {
+
+// A client of a list: many clients wait behind it, so it gets bounded
+// retries and goes on to the next client, and the same list again fetches
+// only what is missing.
+class ListPolicy final : public RunPolicy {
+  public:
+    struct Bounds {
+        // A month whose file has not arrived after this many visits of its
+        // return page is recorded "not arrived" and passed over.
+        int visitsPerMonth = 3;
+        // A step that has not got anywhere for this long, or a download
+        // folder that could not take files for this long, ends the client.
+        std::chrono::steady_clock::duration noProgressLimit = std::chrono::minutes(2);
+    };
+
+    ListPolicy() = default;
+    explicit ListPolicy(Bounds bounds) : bounds_(bounds) {}
+
+    std::optional<std::string> monthMissed(int visits) const override;
+    bool resumesWholeFiles() const override { return true; }
+    bool settlesSecondCopies() const override { return true; }
+    std::chrono::steady_clock::duration noProgressLimit() const override {
+        return bounds_.noProgressLimit;
+    }
+    std::chrono::steady_clock::duration folderWaitLimit() const override {
+        return bounds_.noProgressLimit;
+    }
+    // A client's months run one after another, each ending on the job's
+    // return dashboard.
+    bool startsOnOpenReturnDashboard() const override { return true; }
+
+  private:
+    Bounds bounds_;
+};
+
+} // namespace corvath::jobs
