@@ -54,7 +54,7 @@ SignInOutcome ClientSession::submitCaptcha(const std::string& answer, CaptchaVie
         api_ = client;
         return client;
     });
-    if (parts_.startsJobAfterSignIn)
+    if (parts_.policy.get().startsJobAtSignIn())
         start_task();
     return outcome;
 }

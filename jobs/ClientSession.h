@@ -47,9 +47,6 @@ struct SessionParts {
     // The one-client program's unless a list hands down its own, which lives
     // as long as the session.
     std::reference_wrapper<const RunPolicy> policy = singleClientPolicy();
-    // The one-client program starts its job as the sign-in completes; a list
-    // runs each of the client's jobs itself (runJob).
-    bool startsJobAfterSignIn = true;
 };
 
 // One client's whole road through the portal: its browser (launch, adoption,

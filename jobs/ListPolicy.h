@@ -35,6 +35,8 @@ class ListPolicy final : public RunPolicy {
     // A client's months run one after another, each ending on the job's
     // return dashboard.
     bool startsOnOpenReturnDashboard() const override { return true; }
+    // Each of the client's jobs is run by the list, one after another.
+    bool startsJobAtSignIn() const override { return false; }
 
   private:
     Bounds bounds_;

@@ -42,6 +42,10 @@ class RunPolicy {
     // A job that finds the browser already on its return dashboard starts
     // from there: the dashboard has no button leading to itself.
     virtual bool startsOnOpenReturnDashboard() const = 0;
+
+    // The session starts the job itself as the sign-in completes; otherwise
+    // whoever holds the session runs each of its jobs (ClientSession::runJob).
+    virtual bool startsJobAtSignIn() const = 0;
 };
 
 } // namespace corvath::jobs

@@ -16,6 +16,7 @@ class SingleClientPolicy final : public RunPolicy {
     std::chrono::steady_clock::duration noProgressLimit() const override;
     std::chrono::steady_clock::duration folderWaitLimit() const override;
     bool startsOnOpenReturnDashboard() const override { return false; }
+    bool startsJobAtSignIn() const override { return true; }
 };
 
 // The instance every run of the one-client program shares; it holds nothing.

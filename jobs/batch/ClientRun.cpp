@@ -281,7 +281,6 @@ ClientResult ClientRoad::runWith(const std::string& password) {
     sessionParts.apiLines = parts_.apiLines;
     sessionParts.record = &record_;
     sessionParts.policy = parts_.policy;
-    sessionParts.startsJobAfterSignIn = false;
 
     ClientLogin login{client_.username, password, firstRequest(client_)};
     ClientSession session(std::move(login), std::move(sessionParts));
