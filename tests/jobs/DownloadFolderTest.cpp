@@ -76,16 +76,25 @@ TEST(FolderCheck, AWritableFolderOrOneStillToBeMadeHasNoProblemAndKeepsNoTrace) 
     EXPECT_FALSE(std::filesystem::exists(home.path() / "DRC03_PDF"));
 }
 
-TEST(FolderCheck, AReadOnlyOrFullDiskIsSaidInWords) {
-    TempDir home;
-    const auto readOnly = home.path() / "ro" / "GSTR3B_PDF";
-    const SmallMount readOnlyDisk(home.path() / "ro", 1 << 20, true);
-    if (!readOnlyDisk.mounted())
-        GTEST_SKIP() << readOnlyDisk.failure();
-    const auto full = home.path() / "full" / "DRC03_PDF";
-    const SmallMount smallDisk(home.path() / "full", 64 * 1024);
-    ASSERT_TRUE(smallDisk.mounted()) << smallDisk.failure();
-    plant(home.path() / "full" / "filler", std::string(52 * 1024, 'x'));
+// Two folders that cannot take files: one on a read-only disk, one on a
+// disk with 12 KB left. Small mounts need root; elsewhere the tests skip.
+class FolderCheckOnProblemDisks : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!readOnlyDisk_.mounted())
+            GTEST_SKIP() << readOnlyDisk_.failure();
+        ASSERT_TRUE(smallDisk_.mounted()) << smallDisk_.failure();
+        plant(home_.path() / "full" / "filler", std::string(52 * 1024, 'x'));
+    }
+
+    TempDir home_;
+    const SmallMount readOnlyDisk_{home_.path() / "ro", 1 << 20, true};
+    const SmallMount smallDisk_{home_.path() / "full", 64 * 1024};
+    const std::filesystem::path readOnly = home_.path() / "ro" / "GSTR3B_PDF";
+    const std::filesystem::path full = home_.path() / "full" / "DRC03_PDF";
+};
+
+TEST_F(FolderCheckOnProblemDisks, AReadOnlyOrFullDiskIsSaidInWords) {
 
     EXPECT_EQ(jobs::folderProblem(readOnly),
               "The download folder \"" + readOnly.string() + "\" is read-only");
@@ -122,16 +131,7 @@ TEST(FolderCheck, TheRunWaitsSayingWhyUntilTheFolderCanBeWrittenThenGoesOn) {
 
 // A client of a list waits for its folder no longer than the list allows,
 // then ends with the folder and why in words.
-TEST(FolderCheck, AListsClientWaitsNoLongerThanTheListAllowsAndSaysWhy) {
-    TempDir home;
-    const auto readOnly = home.path() / "ro" / "GSTR3B_PDF";
-    const SmallMount readOnlyDisk(home.path() / "ro", 1 << 20, true);
-    if (!readOnlyDisk.mounted())
-        GTEST_SKIP() << readOnlyDisk.failure();
-    const auto full = home.path() / "full" / "DRC03_PDF";
-    const SmallMount smallDisk(home.path() / "full", 64 * 1024);
-    ASSERT_TRUE(smallDisk.mounted()) << smallDisk.failure();
-    plant(home.path() / "full" / "filler", std::string(52 * 1024, 'x'));
+TEST_F(FolderCheckOnProblemDisks, AListsClientWaitsNoLongerThanTheListAllowsAndSaysWhy) {
 
     const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
         {readOnly, "cannot write in the download folder for 3 seconds: The download folder \"" +
