@@ -1,8 +1,8 @@
 #include "app/BatchGUI.h"
 
+#include "app/CaptchaDesk.h"
 #include "app/CaptchaPanel.h"
 #include "app/MainWindow.h"
-#include "app/PasswordPanel.h"
 #include "app/StatusLine.h"
 #include "app/Version.h"
 #include "app/WindowLayout.h"
@@ -13,7 +13,6 @@
 
 #include <QDesktopServices>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
@@ -123,6 +122,10 @@ void BatchGUI::buildWindow() {
     reportButton_ = makeButton(window, "reportButton", "Open the report", 10);
     reportButton_->move((kWidth - reportButton_->width()) / 2, kHeight - 72);
     reportButton_->hide();
+
+    captchaDesk_ = std::make_unique<CaptchaDesk>(
+        captchas_, CaptchaDesk::Surfaces{captchaArea_, clientLabel_, processingLabel_},
+        [this](const std::string& text) { shell_.log().debug(text); });
 
     auto* version = makeLine(window, "versionLabel", 10, kHeight - 30, 22);
     version->setAlignment(Qt::AlignRight);
@@ -251,74 +254,10 @@ void BatchGUI::endWithError(const std::string& text) {
 }
 
 void BatchGUI::showFrontCaptcha() {
-    const auto question = captchas_.front();
-    QImage picture;
-    if (question) {
-        try {
-            picture = ImgFromUrl(question->picture);
-        } catch (const CaptchaPictureError& failure) {
-            shell_.log().debug(failure.what());
-        }
-    }
-    onWindow([this, question, picture] {
-        if (!question || question->asksPassword)
-            captchaPanel_.reset();
-        if (!question || !question->asksPassword)
-            passwordPanel_.reset();
-        if (!question) {
-            shownQuestion_.reset();
-            if (clientLabel_)
-                clientLabel_->clear();
-            return;
-        }
-        if (!captchaArea_)
-            return;
-        if (clientLabel_)
-            clientLabel_->setText(QString::fromStdString(question->clientText));
-        if (question->asksPassword) {
-            passwordPanel_ = std::make_unique<PasswordPanel>(captchaArea_, question->portalUser,
-                                                             question->canRemember,
-                                                             [this] { answerPassword(); });
-            shownQuestion_ = question->id;
-            if (processingLabel_)
-                processingLabel_->setText("Please type the client's portal password...");
-            return;
-        }
-        if (!captchaPanel_) {
-            CaptchaPanel::Handlers handlers;
-            handlers.keyReleased = [this](QKeyEvent*) {
-                if (captchaPanel_)
-                    captchaPanel_->keepAnswerShort();
-            };
-            handlers.answerGiven = [this] { answerCaptcha(); };
-            captchaPanel_ =
-                std::make_unique<CaptchaPanel>(captchaArea_, QPixmap::fromImage(picture), handlers);
-        } else {
-            captchaPanel_->showPicture(QPixmap::fromImage(picture));
-            if (captchaPanel_->captchaInput)
-                captchaPanel_->captchaInput->clear();
-        }
-        shownQuestion_ = question->id;
-        if (processingLabel_)
-            processingLabel_->setText("Please solve the captcha...");
+    onWindow([this] {
+        if (captchaDesk_)
+            captchaDesk_->refresh();
     });
-}
-
-void BatchGUI::answerCaptcha() {
-    if (!captchaPanel_ || !captchaPanel_->captchaInput || !shownQuestion_)
-        return;
-    const std::string answer = captchaPanel_->captchaInput->text().toStdString();
-    captchas_.answer(*shownQuestion_, answer);
-    processingLabel_->setText("Checking the answer...");
-}
-
-void BatchGUI::answerPassword() {
-    if (!passwordPanel_ || !shownQuestion_)
-        return;
-    captchas_.answer(*shownQuestion_, passwordPanel_->password(), passwordPanel_->remember());
-    if (passwordPanel_->passwordInput)
-        passwordPanel_->passwordInput->clear();
-    processingLabel_->setText("Signing in...");
 }
 
 } // namespace corvath

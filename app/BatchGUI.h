@@ -7,11 +7,9 @@
 #include "jobs/batch/CaptchaQueue.h"
 #include "jobs/batch/PasswordKeeper.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +20,7 @@ class QWidget;
 
 namespace corvath {
 
-class CaptchaPanel;
-class PasswordPanel;
+class CaptchaDesk;
 
 // The program started with a list of clients: one window in which the
 // operator answers each client's captcha as it comes ("Client 3 of 12:
@@ -49,8 +46,6 @@ class BatchGUI {
     void runList();
     // Shows the queue's front question, or takes the panel away.
     void showFrontCaptcha();
-    void answerCaptcha();
-    void answerPassword();
     void setStatus(const std::string& text);
     void setSessionLine(int slot, const std::string& text);
     void setClientsDone(int done, int total);
@@ -75,9 +70,7 @@ class BatchGUI {
     std::vector<QLabel*> sessionLabels_;
     QLabel* summaryLabel_ = nullptr;
     QPushButton* reportButton_ = nullptr;
-    std::unique_ptr<CaptchaPanel> captchaPanel_;
-    std::unique_ptr<PasswordPanel> passwordPanel_;
-    std::optional<std::uint64_t> shownQuestion_;
+    std::unique_ptr<CaptchaDesk> captchaDesk_;
 };
 
 } // namespace corvath

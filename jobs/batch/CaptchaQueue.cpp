@@ -1,36 +1,36 @@
 #include "jobs/batch/CaptchaQueue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace corvath::jobs::batch {
 
 CaptchaQueue::CaptchaQueue(std::function<void()> frontChanged)
     : frontChanged_(std::move(frontChanged)) {}
 
-std::optional<std::uint64_t> CaptchaQueue::frontId() const {
+CaptchaQueue::Front CaptchaQueue::frontNow() const {
     if (queue_.empty())
-        return std::nullopt;
-    return queue_.front().question.id;
+        return {};
+    return {queue_.front().question.id, queue_.front().question.checking};
 }
 
-void CaptchaQueue::notifyIfFrontChanged(std::optional<std::uint64_t> frontBefore) {
-    std::optional<std::uint64_t> frontNow;
+void CaptchaQueue::notifyIfFrontChanged(const Front& before) {
+    Front now;
     {
         std::lock_guard lock(mutex_);
-        frontNow = frontId();
+        now = frontNow();
     }
-    if (frontNow != frontBefore && frontChanged_)
+    if (now != before && frontChanged_)
         frontChanged_();
 }
 
 std::optional<std::string> CaptchaQueue::ask(const std::string& clientText, PngBytes picture,
                                              const CancelToken& cancel,
-                                             std::chrono::steady_clock::duration patience,
-                                             Place place) {
+                                             std::chrono::steady_clock::duration patience) {
     CaptchaQuestion question;
     question.clientText = clientText;
     question.picture = std::move(picture);
-    const auto answered = wait(std::move(question), cancel, patience, place);
+    const auto answered = wait(std::move(question), cancel, patience, std::nullopt, false);
     if (!answered)
         return std::nullopt;
     return answered->answer;
@@ -45,7 +45,7 @@ CaptchaQueue::askPassword(const std::string& clientText, const std::string& port
     question.asksPassword = true;
     question.portalUser = portalUser;
     question.canRemember = canRemember;
-    const auto answered = wait(std::move(question), cancel, patience, Place::Back);
+    const auto answered = wait(std::move(question), cancel, patience, std::nullopt, false);
     if (!answered)
         return std::nullopt;
     return PasswordAnswer{*answered->answer, canRemember && answered->remember};
@@ -53,23 +53,28 @@ CaptchaQueue::askPassword(const std::string& clientText, const std::string& port
 
 std::optional<CaptchaQueue::Waiting>
 CaptchaQueue::wait(CaptchaQuestion question, const CancelToken& cancel,
-                   std::chrono::steady_clock::duration patience, Place place) {
+                   std::chrono::steady_clock::duration patience,
+                   std::optional<std::uint64_t> replacing, bool holdForVerdict) {
     std::uint64_t id = 0;
-    std::optional<std::uint64_t> frontBefore;
+    Front before;
     {
         std::lock_guard lock(mutex_);
         if (shut_)
             throw Cancelled();
-        frontBefore = frontId();
+        before = frontNow();
         id = nextId_++;
         question.id = id;
-        Waiting waiting{std::move(question), std::nullopt};
-        if (place == Place::Front)
-            queue_.push_front(std::move(waiting));
+        question.checking = false;
+        Waiting waiting{std::move(question), std::nullopt, false, holdForVerdict};
+        const auto old = std::find_if(queue_.begin(), queue_.end(), [&](const Waiting& w) {
+            return replacing && w.question.id == *replacing;
+        });
+        if (old != queue_.end())
+            *old = std::move(waiting);
         else
             queue_.push_back(std::move(waiting));
     }
-    notifyIfFrontChanged(frontBefore);
+    notifyIfFrontChanged(before);
 
     const auto wake = cancel.whenCancelled([this] {
         std::lock_guard lock(mutex_);
@@ -87,17 +92,28 @@ CaptchaQueue::wait(CaptchaQuestion question, const CancelToken& cancel,
         changed_.wait_until(lock, giveUpAt, [&] {
             return shut_ || cancel.cancelled() || mine()->answer.has_value();
         });
-        frontBefore = frontId();
+        before = frontNow();
         const auto entry = mine();
         if (entry->answer)
-            answered = std::move(*entry);
+            answered = *entry;
         cancelled = shut_ || cancel.cancelled();
-        queue_.erase(entry);
+        if (!answered || !entry->heldForVerdict)
+            queue_.erase(entry);
     }
-    notifyIfFrontChanged(frontBefore);
+    notifyIfFrontChanged(before);
     if (cancelled && !answered)
         throw Cancelled();
     return answered;
+}
+
+void CaptchaQueue::withdraw(std::uint64_t id) {
+    Front before;
+    {
+        std::lock_guard lock(mutex_);
+        before = frontNow();
+        std::erase_if(queue_, [id](const Waiting& w) { return w.question.id == id; });
+    }
+    notifyIfFrontChanged(before);
 }
 
 std::optional<CaptchaQuestion> CaptchaQueue::front() const {
@@ -109,25 +125,65 @@ std::optional<CaptchaQuestion> CaptchaQueue::front() const {
 
 std::size_t CaptchaQueue::waiting() const {
     std::lock_guard lock(mutex_);
-    return queue_.size();
+    return static_cast<std::size_t>(std::count_if(
+        queue_.begin(), queue_.end(), [](const Waiting& w) { return !w.answer.has_value(); }));
 }
 
 void CaptchaQueue::answer(std::uint64_t id, const std::string& text, bool remember) {
-    std::lock_guard lock(mutex_);
-    for (auto& waiting : queue_) {
-        if (waiting.question.id == id && !waiting.answer) {
-            waiting.answer = text;
-            waiting.remember = remember;
-            changed_.notify_all();
+    Front before;
+    {
+        std::lock_guard lock(mutex_);
+        const auto entry = std::find_if(queue_.begin(), queue_.end(), [id](const Waiting& w) {
+            return w.question.id == id && !w.answer;
+        });
+        if (entry == queue_.end())
             return;
-        }
+        before = frontNow();
+        entry->answer = text;
+        entry->remember = remember;
+        entry->question.checking = entry->heldForVerdict;
+        changed_.notify_all();
     }
+    notifyIfFrontChanged(before);
 }
 
 void CaptchaQueue::shut() {
     std::lock_guard lock(mutex_);
     shut_ = true;
     changed_.notify_all();
+}
+
+CaptchaQueue::Asker::Asker(CaptchaQueue& queue, std::string clientText)
+    : queue_(queue), clientText_(std::move(clientText)) {}
+
+CaptchaQueue::Asker::~Asker() {
+    verdictKnown();
+}
+
+std::optional<std::string> CaptchaQueue::Asker::ask(PngBytes picture, const CancelToken& cancel,
+                                                    std::chrono::steady_clock::duration patience) {
+    CaptchaQuestion question;
+    question.clientText = clientText_;
+    question.picture = std::move(picture);
+    const auto replacing = std::exchange(beingChecked_, std::nullopt);
+    std::optional<Waiting> answered;
+    try {
+        answered = queue_.wait(std::move(question), cancel, patience, replacing, true);
+    } catch (...) {
+        // A question refused at the door leaves the old answer in the panel.
+        if (replacing)
+            queue_.withdraw(*replacing);
+        throw;
+    }
+    if (!answered)
+        return std::nullopt;
+    beingChecked_ = answered->question.id;
+    return answered->answer;
+}
+
+void CaptchaQueue::Asker::verdictKnown() {
+    if (const auto checked = std::exchange(beingChecked_, std::nullopt))
+        queue_.withdraw(*checked);
 }
 
 } // namespace corvath::jobs::batch

@@ -342,7 +342,9 @@ std::optional<ClientResult> ClientRoad::signIn(ClientSession& session) {
     }
 
     QueuedCaptchaView view;
-    auto place_in_queue = CaptchaQueue::Place::Back;
+    // Keeps an answer in the panel until the portal has judged it; whatever
+    // way the sign-in ends, the panel then goes on to the next client.
+    CaptchaQueue::Asker asker(*parts_.captchas, place);
     std::optional<PngBytes> picture;
     for (;;) {
         try {
@@ -353,8 +355,8 @@ std::optional<ClientResult> ClientRoad::signIn(ClientSession& session) {
                     return png;
                 });
             status_.processing("waiting for the captcha to be answered");
-            const auto answer = parts_.captchas->ask(place, std::move(*picture), *parts_.stop,
-                                                     parts_.captchaPatience, place_in_queue);
+            const auto answer =
+                asker.ask(std::move(*picture), *parts_.stop, parts_.captchaPatience);
             picture.reset();
             if (!answer)
                 return notSignedIn("not run", "captcha not answered");
@@ -364,7 +366,6 @@ std::optional<ClientResult> ClientRoad::signIn(ClientSession& session) {
                 break;
             case SignInOutcome::CaptchaRejected:
                 picture = view.takePicture();
-                place_in_queue = CaptchaQueue::Place::Front;
                 continue;
             case SignInOutcome::CredentialsRejected:
                 if (passwordSource_ == PasswordSource::Store) {
@@ -386,6 +387,7 @@ std::optional<ClientResult> ClientRoad::signIn(ClientSession& session) {
             return notSignedIn("failed", "the sign-in failed: " + std::string(failure.what()));
         }
     }
+    asker.verdictKnown();
     try {
         const auto profile = session.api()->getUserDetails();
         if (profile.is_object() && profile.contains("gstin") && profile["gstin"].is_string())

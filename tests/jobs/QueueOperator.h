@@ -35,7 +35,7 @@ class QueueOperator {
         std::uint64_t answered = 0;
         while (open_) {
             const auto front = queue_.front();
-            if (front && front->id != answered) {
+            if (front && !front->checking && front->id != answered) {
                 answered = front->id;
                 answer_(queue_, *front);
             }
