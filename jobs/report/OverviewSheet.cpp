@@ -128,7 +128,7 @@ void writeLegend(WorkbookWriter& writer, lxw_worksheet* sheet, const OverviewFor
     writer.text(sheet, row, kClientColumn, kWaitingWord, formats.waiting());
     writer.text(sheet, row++, kYearColumn, "the client's turn has not come or has not ended");
     writer.blank(sheet, row, kClientColumn, formats.blank());
-    writer.text(sheet, row, kYearColumn, "(empty) not asked for, or not begun yet");
+    writer.text(sheet, row, kYearColumn, "empty: not asked for, or not begun yet");
 }
 
 } // namespace
@@ -183,6 +183,10 @@ void writeOverviewSheet(WorkbookWriter& writer, const OverviewGrid& grid) {
     for (std::size_t at = 0; at < widths.size(); ++at)
         writer.width(sheet, at, static_cast<double>(std::min(widths[at], kWidestName) + kMargin));
     writeLegend(writer, sheet, formats, lastRow + 2);
+    // On paper: the year's columns across one page, the headings on each.
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    worksheet_repeat_rows(sheet, kJobRow, kHeadingRow);
 }
 
 } // namespace corvath::jobs

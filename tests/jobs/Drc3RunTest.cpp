@@ -81,6 +81,11 @@ TEST_F(Drc3RunTest, SearchesTheFourQuartersWithTheirExactDatesAndEnds) {
     }
 }
 
+// A document a later sitting takes for whole.
+std::string wholePdf(const std::string& name) {
+    return "%PDF-1.4 " + name + "\n%%EOF\n";
+}
+
 TEST_F(Drc3RunTest, SplitsEachQuarterOverItsCasesAndDocuments) {
     // Q1: one case of one document. Q2: a case of one document and a case of
     // four, whose third the hash reply leaves out (the portal then refuses it
@@ -89,18 +94,19 @@ TEST_F(Drc3RunTest, SplitsEachQuarterOverItsCasesAndDocuments) {
     for (const char* id : {"C1", "C2", "C3", "C4"}) {
         fourListed.push_back({{"id", id}, {"docName", std::string(id) + ".pdf"}});
     }
-    json fourCase = caseOf(
-        "30/09/2023", "AD03",
-        {documentOf("C1", "%PDF c1"), documentOf("C2", "%PDF c2"), documentOf("C4", "%PDF c4")});
+    json fourCase = caseOf("30/09/2023", "AD03",
+                           {documentOf("C1", wholePdf("c1")), documentOf("C2", wholePdf("c2")),
+                            documentOf("C4", wholePdf("c4"))});
     fourCase["itemJson"] = itemJsonListing(fourListed);
-    json challan = documentOf("A1", "%PDF a1");
+    json challan = documentOf("A1", wholePdf("a1"));
     challan["docName"] = "Challan_CPIN23062700118745.pdf";
-    const json scenario = {{"drc03",
-                            {{"cases",
-                              {caseOf("01/04/2023", "AD01", {challan}),
-                               caseOf("01/07/2023", "AD02", {documentOf("B1", "%PDF b1")}),
-                               fourCase, caseOf("31/03/2024", "AD04", {})}}}},
-                           {"documents", {{"C3", {{"text", "%PDF c3"}, {"hash", "needed+/="}}}}}};
+    const json scenario = {
+        {"drc03",
+         {{"cases",
+           {caseOf("01/04/2023", "AD01", {challan}),
+            caseOf("01/07/2023", "AD02", {documentOf("B1", wholePdf("b1"))}), fourCase,
+            caseOf("31/03/2024", "AD04", {})}}}},
+        {"documents", {{"C3", {{"text", wholePdf("c3")}, {"hash", "needed+/="}}}}}};
     useScenario(scenario);
     RecordedPeriods periods;
     context.record = &periods;
@@ -126,7 +132,7 @@ TEST_F(Drc3RunTest, SplitsEachQuarterOverItsCasesAndDocuments) {
                                                       Fraction(5, 2), Fraction(5, 2), 20}));
     EXPECT_EQ(filesBelow(documentFolder()),
               (std::vector<std::string>{"A1.pdf", "B1.pdf", "C1.pdf", "C2.pdf", "C4.pdf"}));
-    EXPECT_EQ(fileText(documentFolder() / "C4.pdf"), "%PDF c4");
+    EXPECT_EQ(fileText(documentFolder() / "C4.pdf"), wholePdf("c4"));
 
     // One hash query per case with documents, its ids in dcupdtls order.
     const auto hashQueries = requestsTo(hashesPath, 3 + 4 + 6);
