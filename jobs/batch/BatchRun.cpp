@@ -21,6 +21,25 @@ ReportRow notRunRow(const std::string& client, const std::string& reason) {
     return row;
 }
 
+std::vector<ListedClient> listedClients(const ClientsList& list) {
+    std::vector<std::pair<int, ListedClient>> numbered;
+    for (const ClientRow& client : list.clients)
+        numbered.push_back(
+            {client.row,
+             {client.label, client.financialYear, client.jobs,
+              client.months.empty() && client.month ? std::vector<std::string>{*client.month}
+                                                    : client.months,
+              false}});
+    for (const RejectedRow& rejected : list.rejected)
+        numbered.push_back({rejected.row, {rejected.label, "", {}, {}, false}});
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ListedClient> listed;
+    for (auto& [row, client] : numbered)
+        listed.push_back(std::move(client));
+    return listed;
+}
+
 } // namespace
 
 std::string summaryText(const std::vector<ClientSummary>& clients) {
@@ -42,8 +61,8 @@ std::string summaryText(const std::vector<ClientSummary>& clients) {
 
 BatchRun::BatchRun(ClientsList list, ClientRunParts parts, ReportFiles report,
                    BatchSettings settings)
-    : list_(std::move(list)), parts_(std::move(parts)), report_(std::move(report)),
-      settings_(std::move(settings)),
+    : list_(std::move(list)), listed_(listedClients(list_)), parts_(std::move(parts)),
+      report_(std::move(report)), settings_(std::move(settings)),
       total_(static_cast<int>(list_.clients.size() + list_.rejected.size())) {
     parts_.policy = ListPolicy(settings_.bounds);
     parts_.captchaPatience = settings_.captchaPatience;
@@ -173,7 +192,7 @@ void BatchRun::clientEnded(const ClientSummary& summary) {
 void BatchRun::writeReport() {
     std::lock_guard lock(mutex_);
     try {
-        report_.write(rows_, clients_);
+        report_.write(rows_, clients_, listed_);
     } catch (const std::exception& failure) {
         if (!reportFailureSaid_) {
             reportFailureSaid_ = true;

@@ -48,6 +48,8 @@ class BatchRun {
     void waitForStartTurn();
 
     const ClientsList list_;
+    // The list's good and refused rows in the file's order, for the report.
+    const std::vector<ListedClient> listed_;
     ClientRunParts parts_;
     const ReportFiles report_;
     const BatchSettings settings_;

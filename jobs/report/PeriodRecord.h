@@ -10,11 +10,11 @@
 namespace corvath::jobs {
 
 // What a run decided about one of its periods: a month of a GSTR run, or a
-// case document of the DRC-03 run.
+// case document (or a quarter without one) of the DRC-03 run.
 struct PeriodOutcome {
     // "gstr1", "gstr3b", "drc3".
     std::string job;
-    // "April", or a case document's id.
+    // "April", or the DRC-03 quarter searched, "Q3 2023-24".
     std::string period;
     PeriodStatus status = PeriodStatus::Failed;
     // The file in the download folder, when there is one.
@@ -23,6 +23,9 @@ struct PeriodOutcome {
     std::string reason;
     // The taxpayer's GSTIN, where the run has read it.
     std::string gstin;
+    // The DRC-03 case's ARN and the document's name as the case lists it.
+    std::string arn;
+    std::string document;
 };
 
 // Where the runs tell what became of each period, for the report. Called

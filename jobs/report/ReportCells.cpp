@@ -15,7 +15,9 @@ std::array<std::string, periodColumns.size()> periodTexts(const ReportRow& row) 
             withValidUtf8(row.file),
             std::string(),
             std::string(),
-            withValidUtf8(row.reason)};
+            withValidUtf8(row.reason),
+            withValidUtf8(row.arn),
+            withValidUtf8(row.document)};
 }
 
 } // namespace corvath::jobs

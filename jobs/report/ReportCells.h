@@ -8,9 +8,11 @@
 
 namespace corvath::jobs {
 
-// The columns of the "Periods" sheet and of the CSV file, in order.
-inline constexpr std::array<std::string_view, 10> periodColumns = {
-    "client", "GSTIN", "job", "year", "period", "status", "file", "size", "time", "reason"};
+// The columns of the "Periods" sheet and of the CSV file, in order. Users'
+// macros read them by place: a new column goes at the end.
+inline constexpr std::array<std::string_view, 12> periodColumns = {
+    "client", "GSTIN", "job",  "year",   "period", "status",
+    "file",   "size",  "time", "reason", "arn",    "document"};
 inline constexpr std::size_t sizeColumn = 7;
 inline constexpr std::size_t timeColumn = 8;
 

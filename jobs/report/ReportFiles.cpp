@@ -1,7 +1,9 @@
 #include "jobs/report/ReportFiles.h"
 
 #include "jobs/files/FileReplacement.h"
+#include "jobs/report/OverviewGrid.h"
 #include "jobs/report/ReportCsv.h"
+#include "jobs/report/ReportOrder.h"
 #include "jobs/report/ReportWorkbook.h"
 #include "os/LocalTime.h"
 #include "os/Utf8Path.h"
@@ -24,13 +26,19 @@ ReportFiles::ReportFiles(std::filesystem::path reportsFolder,
 }
 
 void ReportFiles::write(const std::vector<ReportRow>& rows,
-                        const std::vector<ClientSummary>& clients) const {
+                        const std::vector<ClientSummary>& clients,
+                        const std::vector<ListedClient>& list) const {
+    const std::vector<ListedClient> shown = reportClients(list, rows);
+    const std::vector<std::string> jobs = reportJobs(shown, rows);
+    const std::vector<ReportRow> sorted = inReportOrder(rows, shown, jobs);
+    const OverviewGrid overview =
+        overviewGrid(shown, jobs, sorted, clients, std::chrono::system_clock::now());
     // Both are written whole before either replaces its older self, so a
     // failure leaves the pair as it was.
     FileReplacement workbook(workbook_);
     FileReplacement csv(csv_);
-    writeReportWorkbook(workbook.temporary(), workbook_, rows, clients);
-    csv.write(reportCsvText(rows));
+    writeReportWorkbook(workbook.temporary(), workbook_, overview, sorted, clients);
+    csv.write(reportCsvText(sorted));
     workbook.putInPlace();
     csv.putInPlace();
 }

@@ -25,6 +25,8 @@ ReportRow reportRowOf(const PeriodOutcome& outcome, const std::string& client,
     row.size = outcome.size;
     row.time = std::chrono::system_clock::now();
     row.reason = outcome.reason;
+    row.arn = outcome.arn;
+    row.document = outcome.document;
     return row;
 }
 

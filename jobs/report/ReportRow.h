@@ -8,7 +8,7 @@
 namespace corvath::jobs {
 
 // What became of one period (a month of a GSTR run, a case document of the
-// DRC-03 run) or of a client that never ran.
+// DRC-03 run or its quarter without one) or of a client that never ran.
 enum class PeriodStatus {
     Downloaded,
     AlreadyThere,
@@ -31,7 +31,8 @@ struct ReportRow {
     // "gstr1", "gstr3b", "drc3"; empty for a client that never ran.
     std::string job;
     std::string year;
-    // A month name ("April"), a case document's id, or empty.
+    // A month name ("April"), a DRC-03 quarter ("Q3 2023-24"), or empty for
+    // a whole job or client.
     std::string period;
     PeriodStatus status = PeriodStatus::Failed;
     // The file's name in the client's folder, when there is one.
@@ -40,6 +41,9 @@ struct ReportRow {
     // Local time the row was decided.
     std::chrono::system_clock::time_point time;
     std::string reason;
+    // A DRC-03 row's case and document (its name as the case lists it).
+    std::string arn;
+    std::string document;
 };
 
 // One line of the summary sheet: how the client's sitting ended as a whole.

@@ -51,11 +51,13 @@ std::array<SearchQuarter, 4> drc3SearchQuarters(const std::optional<std::string>
     if (std::stoi(yr2) != std::stoi(yr1) + 1) {
         throw notAYear();
     }
+    // "2023-2024" is reported as "2023-24", like the list's own years.
+    const std::string named = yr1 + "-" + yr2.substr(2);
     return {{
-        {"01/04/" + yr1, "30/06/" + yr1},
-        {"01/07/" + yr1, "30/09/" + yr1},
-        {"01/10/" + yr1, "31/12/" + yr1},
-        {"01/01/" + yr2, "31/03/" + yr2},
+        {"01/04/" + yr1, "30/06/" + yr1, "Q1 " + named},
+        {"01/07/" + yr1, "30/09/" + yr1, "Q2 " + named},
+        {"01/10/" + yr1, "31/12/" + yr1, "Q3 " + named},
+        {"01/01/" + yr2, "31/03/" + yr2, "Q4 " + named},
     }};
 }
 

@@ -14,10 +14,12 @@ class FinancialYearError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// One case search: the first and the last day of a quarter, dd/mm/yyyy.
+// One case search: the first and the last day of a quarter, dd/mm/yyyy, and
+// the quarter as the report names it ("Q3 2023-24").
 struct SearchQuarter {
     std::string firstDay;
     std::string lastDay;
+    std::string name;
 };
 
 // The four quarters of a financial year such as "2023-24" (also

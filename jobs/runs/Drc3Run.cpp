@@ -66,20 +66,28 @@ class Drc3Run {
     const DocumentCounts& counts() const { return counts_; }
 
   private:
-    void downloadCase(const Json& record, Fraction result_points);
-    void downloadDocument(const Drc3Case& found, const CaseDocument& document, const Json& hashes);
+    void downloadCase(const std::string& quarter, const Json& caseRecord, Fraction result_points);
+    void downloadDocument(const std::string& quarter, const Drc3Case& found,
+                          const CaseDocument& document, const Json& hashes);
     // A line for the operator and the log alike.
     void report(const std::string& text) {
         context_.status->print(text);
         context_.status->debug(text);
     }
-    void record(const CaseDocument& document, PeriodStatus status, std::string reason = {},
+    // A row of the report: the quarter searched, and the case and document
+    // where there is one.
+    void record(const std::string& quarter, PeriodStatus status, std::string reason,
+                const Drc3Case* found = nullptr, const CaseDocument* document = nullptr,
                 const std::filesystem::path& file = {}) {
         PeriodOutcome outcome;
         outcome.job = context_.request.module_type;
-        outcome.period = document.id ? *document.id : shownId(document);
+        outcome.period = quarter;
         outcome.status = status;
         outcome.reason = std::move(reason);
+        if (found)
+            outcome.arn = found->arn.value_or("");
+        if (document)
+            outcome.document = document->docName ? *document->docName : shownId(*document);
         outcome.file = file;
         std::error_code error;
         if (!file.empty())
@@ -89,7 +97,8 @@ class Drc3Run {
     }
     // A document that is already whole is done, and a copy that is not is
     // moved out of the way of the new one.
-    bool alreadyThere(const CaseDocument& document);
+    bool alreadyThere(const std::string& quarter, const Drc3Case& found,
+                      const CaseDocument& document);
 
     const RunContext& context_;
     portal::API& api_;
@@ -125,21 +134,24 @@ void Drc3Run::searchQuarter(const SearchQuarter& quarter) {
         throw notAList();
     }
     if (reply.empty()) {
+        record(quarter.name, PeriodStatus::NoReturn, "no DRC-03 case in the quarter");
         return;
     }
     const Fraction result_points = pointsAvailable / static_cast<std::int64_t>(reply.size());
-    for (const Json& record : reply) {
-        downloadCase(record, result_points);
+    for (const Json& found : reply) {
+        downloadCase(quarter.name, found, result_points);
     }
 }
 
-void Drc3Run::downloadCase(const Json& record, Fraction result_points) {
+void Drc3Run::downloadCase(const std::string& quarter, const Json& caseRecord,
+                           Fraction result_points) {
     context_.cancel->throwIfCancelled();
-    const Drc3Case found = readCaseRecord(record);
+    const Drc3Case found = readCaseRecord(caseRecord);
     if (found.documents.empty()) {
         // Its share still counts, so every quarter with cases fills its 20.
         context_.status->debug("DRC-03 case " + shownValue(Json(found.arn.value_or(""))) +
                                " lists no documents");
+        record(quarter, PeriodStatus::NoReturn, "the case lists no documents", &found);
         context_.status->addProgress(result_points);
         return;
     }
@@ -153,23 +165,23 @@ void Drc3Run::downloadCase(const Json& record, Fraction result_points) {
     }
     const Fraction doc_points = result_points / static_cast<std::int64_t>(found.documents.size());
     for (const CaseDocument& document : found.documents) {
-        downloadDocument(found, document, hashes);
+        downloadDocument(quarter, found, document, hashes);
         context_.status->addProgress(doc_points);
     }
 }
 
-void Drc3Run::downloadDocument(const Drc3Case& found, const CaseDocument& document,
-                               const Json& hashes) {
+void Drc3Run::downloadDocument(const std::string& quarter, const Drc3Case& found,
+                               const CaseDocument& document, const Json& hashes) {
     context_.cancel->throwIfCancelled();
     const auto unusable =
         document.id ? portal::unusableFileNameReason(*document.id) : "the entry has no id";
     if (unusable) {
         ++counts_.skipped;
         report("skipped document " + shownId(document) + ": " + *unusable);
-        record(document, PeriodStatus::Failed, "skipped: " + *unusable);
+        record(quarter, PeriodStatus::Failed, "skipped: " + *unusable, &found, &document);
         return;
     }
-    if (context_.policy.get().resumesWholeFiles() && alreadyThere(document))
+    if (context_.policy.get().resumesWholeFiles() && alreadyThere(quarter, found, document))
         return;
     portal::API::Param hash;
     if (const auto entry = hashes.find(*document.id); entry != hashes.end()) {
@@ -183,21 +195,23 @@ void Drc3Run::downloadDocument(const Drc3Case& found, const CaseDocument& docume
         const std::string text = "not downloaded " + shownId(document) + ": " + refusal.reason();
         context_.status->print(text);
         context_.status->debug(text + " " + shownValue(Json(refusal.bodyExcerpt())));
-        record(document, PeriodStatus::RefusedByPortal, refusal.reason());
+        record(quarter, PeriodStatus::RefusedByPortal, refusal.reason(), &found, &document);
         return;
     }
     ++counts_.saved;
     context_.status->print("downloaded ");
     context_.status->debug("saved " + *document.id + ".pdf");
-    record(document, PeriodStatus::Downloaded, {}, api_.documentFolder() / (*document.id + ".pdf"));
+    record(quarter, PeriodStatus::Downloaded, {}, &found, &document,
+           api_.documentFolder() / (*document.id + ".pdf"));
 }
 
-bool Drc3Run::alreadyThere(const CaseDocument& document) {
+bool Drc3Run::alreadyThere(const std::string& quarter, const Drc3Case& found,
+                           const CaseDocument& document) {
     const auto file = api_.documentFolder() / (*document.id + ".pdf");
     if (isWholePdf(file)) {
         ++counts_.alreadyThere;
         context_.status->debug(os::printablePath(file) + " is already there");
-        record(document, PeriodStatus::AlreadyThere, {}, file);
+        record(quarter, PeriodStatus::AlreadyThere, {}, &found, &document, file);
         return true;
     }
     std::error_code error;

@@ -2,6 +2,8 @@
 // what it tells the operator and how it ends.
 #include "tests/jobs/Drc3RunTestBase.h"
 
+#include "jobs/ListPolicy.h"
+#include "jobs/report/PeriodRecord.h"
 #include "jobs/runs/Drc3Case.h"
 #include "jobs/runs/Drc3Run.h"
 #include "portal/PortalError.h"
@@ -29,6 +31,17 @@ std::vector<std::string> queriesOf(const json& entries) {
     }
     return queries;
 }
+
+// The run's report rows as "period|status|arn|document|file".
+class RecordedPeriods : public jobs::PeriodRecord {
+  public:
+    void add(const jobs::PeriodOutcome& outcome) override {
+        rows.push_back(outcome.period + "|" + jobs::statusWords(outcome.status) + "|" +
+                       outcome.arn + "|" + outcome.document + "|" +
+                       outcome.file.filename().string());
+    }
+    std::vector<std::string> rows;
+};
 
 TEST_F(Drc3RunTest, SearchesTheFourQuartersWithTheirExactDatesAndEnds) {
     const std::vector<std::string> ranges = {"01/04/2023 - 30/06/2023", "01/07/2023 - 30/09/2023",
@@ -68,6 +81,11 @@ TEST_F(Drc3RunTest, SearchesTheFourQuartersWithTheirExactDatesAndEnds) {
     }
 }
 
+// A document a later sitting takes for whole.
+std::string wholePdf(const std::string& name) {
+    return "%PDF-1.4 " + name + "\n%%EOF\n";
+}
+
 TEST_F(Drc3RunTest, SplitsEachQuarterOverItsCasesAndDocuments) {
     // Q1: one case of one document. Q2: a case of one document and a case of
     // four, whose third the hash reply leaves out (the portal then refuses it
@@ -76,23 +94,45 @@ TEST_F(Drc3RunTest, SplitsEachQuarterOverItsCasesAndDocuments) {
     for (const char* id : {"C1", "C2", "C3", "C4"}) {
         fourListed.push_back({{"id", id}, {"docName", std::string(id) + ".pdf"}});
     }
-    json fourCase = caseOf(
-        "30/09/2023", "AD03",
-        {documentOf("C1", "%PDF c1"), documentOf("C2", "%PDF c2"), documentOf("C4", "%PDF c4")});
+    json fourCase = caseOf("30/09/2023", "AD03",
+                           {documentOf("C1", wholePdf("c1")), documentOf("C2", wholePdf("c2")),
+                            documentOf("C4", wholePdf("c4"))});
     fourCase["itemJson"] = itemJsonListing(fourListed);
-    useScenario({{"drc03",
-                  {{"cases",
-                    {caseOf("01/04/2023", "AD01", {documentOf("A1", "%PDF a1")}),
-                     caseOf("01/07/2023", "AD02", {documentOf("B1", "%PDF b1")}), fourCase,
-                     caseOf("31/03/2024", "AD04", {})}}}},
-                 {"documents", {{"C3", {{"text", "%PDF c3"}, {"hash", "needed+/="}}}}}});
+    json challan = documentOf("A1", wholePdf("a1"));
+    challan["docName"] = "Challan_CPIN23062700118745.pdf";
+    const json scenario = {
+        {"drc03",
+         {{"cases",
+           {caseOf("01/04/2023", "AD01", {challan}),
+            caseOf("01/07/2023", "AD02", {documentOf("B1", wholePdf("b1"))}), fourCase,
+            caseOf("31/03/2024", "AD04", {})}}}},
+        {"documents", {{"C3", {{"text", wholePdf("c3")}, {"hash", "needed+/="}}}}}};
+    useScenario(scenario);
+    RecordedPeriods periods;
+    context.record = &periods;
     jobs::startDRC3(context);
+
+    // A row per document, named by its quarter, case and document; a quarter
+    // without a case and a case without documents have one row each.
+    const auto reportRows = [](const std::string& saved) {
+        return std::vector<std::string>{
+            "Q1 2023-24|" + saved + "|AD01|Challan_CPIN23062700118745.pdf|A1.pdf",
+            "Q2 2023-24|" + saved + "|AD02|B1.pdf|B1.pdf",
+            "Q2 2023-24|" + saved + "|AD03|C1.pdf|C1.pdf",
+            "Q2 2023-24|" + saved + "|AD03|C2.pdf|C2.pdf",
+            "Q2 2023-24|refused by the portal|AD03|C3.pdf|",
+            "Q2 2023-24|" + saved + "|AD03|C4.pdf|C4.pdf",
+            "Q3 2023-24|no return for the period|||",
+            "Q4 2023-24|no return for the period|AD04||",
+        };
+    };
+    EXPECT_EQ(periods.rows, reportRows("downloaded"));
 
     EXPECT_EQ(status.shares(), (std::vector<Fraction>{20, 10, Fraction(5, 2), Fraction(5, 2),
                                                       Fraction(5, 2), Fraction(5, 2), 20}));
     EXPECT_EQ(filesBelow(documentFolder()),
               (std::vector<std::string>{"A1.pdf", "B1.pdf", "C1.pdf", "C2.pdf", "C4.pdf"}));
-    EXPECT_EQ(fileText(documentFolder() / "C4.pdf"), "%PDF c4");
+    EXPECT_EQ(fileText(documentFolder() / "C4.pdf"), wholePdf("c4"));
 
     // One hash query per case with documents, its ids in dcupdtls order.
     const auto hashQueries = requestsTo(hashesPath, 3 + 4 + 6);
@@ -108,6 +148,15 @@ TEST_F(Drc3RunTest, SplitsEachQuarterOverItsCasesAndDocuments) {
     EXPECT_TRUE(status.has("print: not downloaded \"C3\": the portal answered HTTP 403"));
     EXPECT_TRUE(status.has("debug: DRC-03 documents: 5 saved, 1 not downloaded, 0 skipped"));
     EXPECT_TRUE(status.has("close"));
+
+    // A list's second sitting finds the documents whole: its rows say so in
+    // the same columns.
+    const jobs::ListPolicy listPolicy;
+    context.policy = listPolicy;
+    periods.rows.clear();
+    useScenario(scenario);
+    jobs::startDRC3(context);
+    EXPECT_EQ(periods.rows, reportRows("already there"));
 }
 
 TEST_F(Drc3RunTest, HostileIdsAreNeitherRequestedNorWritten) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints a report workbook as JSON, as openpyxl reads it: for each sheet its
-frozen cell, its filter range and its cells with their types, so the tests
-check the workbook with a reader other than the library that wrote it."""
+frozen cell, its filter range, its merged ranges, its column widths and its
+cells with their types and solid fill colours, so the tests check the
+workbook with a reader other than the library that wrote it."""
 
 import datetime
 import json
@@ -11,6 +12,13 @@ import openpyxl
 
 
 def cell_json(cell):
+    out = value_json(cell)
+    if cell.fill is not None and cell.fill.fill_type == "solid":
+        out["fill"] = str(cell.fill.fgColor.rgb)[-6:]
+    return out
+
+
+def value_json(cell):
     value = cell.value
     if cell.data_type == "f":
         return {"type": "formula", "value": str(value)}
@@ -37,6 +45,9 @@ def main():
         out[sheet.title] = {
             "frozen": sheet.freeze_panes,
             "autofilter": sheet.auto_filter.ref,
+            "merged": sorted(str(cells) for cells in sheet.merged_cells.ranges),
+            "widths": {letter: dimension.width
+                       for letter, dimension in sheet.column_dimensions.items()},
             "rows": [[cell_json(cell) for cell in row] for row in sheet.iter_rows()],
         }
     json.dump(out, sys.stdout)

@@ -1,0 +1,117 @@
+#include "jobs/report/WorkbookWriter.h"
+
+#include "jobs/files/TextEncoding.h"
+#include "os/LocalTime.h"
+#include "os/Utf8Path.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+namespace corvath::jobs {
+
+namespace {
+
+// A cell holds at most this many characters; a longer portal text is cut.
+constexpr std::size_t longestCellText = 32767;
+
+std::string cellText(std::string_view value) {
+    // A cut may land inside a character.
+    return withValidUtf8(std::string(value.substr(0, longestCellText)));
+}
+
+} // namespace
+
+WorkbookWriter::WorkbookWriter(const std::filesystem::path& file, std::filesystem::path shownName)
+    : shownName_(std::move(shownName)) {
+    // The Windows build's library reads file names as UTF-8.
+#ifdef _WIN32
+    const std::string name = os::utf8Path(file);
+#else
+    const std::string name = file.native();
+#endif
+    workbook_.reset(workbook_new(name.c_str()));
+    if (!workbook_)
+        fail("the workbook cannot be started (out of memory)");
+    header_ = addFormat();
+    format_set_bold(header_);
+    time_ = addFormat();
+    format_set_num_format(time_, "yyyy-mm-dd hh:mm:ss");
+}
+
+lxw_worksheet* WorkbookWriter::addSheet(const char* name, lxw_row_t frozenRows,
+                                        lxw_col_t frozenColumns) {
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook_.get(), name);
+    if (sheet == nullptr)
+        fail(std::string("the sheet \"") + name + "\" cannot be added");
+    worksheet_freeze_panes(sheet, frozenRows, frozenColumns);
+    return sheet;
+}
+
+lxw_format* WorkbookWriter::addFormat() {
+    lxw_format* format = workbook_add_format(workbook_.get());
+    if (format == nullptr)
+        fail("a cell format cannot be added (out of memory)");
+    return format;
+}
+
+void WorkbookWriter::text(lxw_worksheet* sheet, lxw_row_t row, std::size_t column,
+                          std::string_view value, lxw_format* format) {
+    const std::string cell = cellText(value);
+    check(worksheet_write_string(sheet, row, toColumn(column), cell.c_str(), format));
+}
+
+void WorkbookWriter::blank(lxw_worksheet* sheet, lxw_row_t row, std::size_t column,
+                           lxw_format* format) {
+    check(worksheet_write_blank(sheet, row, toColumn(column), format));
+}
+
+void WorkbookWriter::number(lxw_worksheet* sheet, lxw_row_t row, std::size_t column, double value) {
+    check(worksheet_write_number(sheet, row, toColumn(column), value, nullptr));
+}
+
+void WorkbookWriter::time(lxw_worksheet* sheet, lxw_row_t row, std::size_t column,
+                          std::chrono::system_clock::time_point value) {
+    const std::tm local = os::localTime(value);
+    lxw_datetime when{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                      local.tm_hour,        local.tm_min,     static_cast<double>(local.tm_sec)};
+    check(worksheet_write_datetime(sheet, row, toColumn(column), &when, time_));
+}
+
+void WorkbookWriter::merged(lxw_worksheet* sheet, lxw_row_t row, std::size_t first,
+                            std::size_t last, std::string_view value, lxw_format* format) {
+    const std::string cell = cellText(value);
+    if (first == last)
+        check(worksheet_write_string(sheet, row, toColumn(first), cell.c_str(), format));
+    else
+        check(worksheet_merge_range(sheet, row, toColumn(first), row, toColumn(last), cell.c_str(),
+                                    format));
+}
+
+void WorkbookWriter::width(lxw_worksheet* sheet, std::size_t column, double characters) {
+    check(worksheet_set_column(sheet, toColumn(column), toColumn(column), characters, nullptr));
+}
+
+void WorkbookWriter::close() {
+    errno = 0;
+    const lxw_error error = workbook_close(workbook_.release());
+    if (error == LXW_NO_ERROR)
+        return;
+    std::string reason = lxw_strerror(error);
+    if (errno != 0)
+        reason += std::string(" (") + std::strerror(errno) + ")";
+    fail(reason);
+}
+
+void WorkbookWriter::check(lxw_error error) const {
+    if (error != LXW_NO_ERROR)
+        fail(lxw_strerror(error));
+}
+
+void WorkbookWriter::fail(const std::string& reason) const {
+    throw std::runtime_error("The report " + os::printablePath(shownName_) +
+                             " cannot be written: " + reason);
+}
+
+} // namespace corvath::jobs
