@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +36,12 @@ constexpr int kLineHeight = 24;
 constexpr int kCaptchaAreaHeight = kMainWindowHeight;
 constexpr int kMargin = 20;
 constexpr int kStatusTop = 175;
+constexpr int kLinesTop = kStatusTop + 90;
+// At the end the session lines give their place to the summary and, below
+// it down to the report button, the clients that need the operator.
+constexpr int kSummaryHeight = 44;
+constexpr int kAttentionTop = kLinesTop + kSummaryHeight + 6;
+constexpr int kAttentionBottom = kHeight - 84;
 // The list's worker records the clients the close cut short and writes the
 // report once more before the program ends.
 constexpr auto kLongestCloseWait = std::chrono::seconds(3);
@@ -61,8 +69,9 @@ class BatchGUI::WindowView : public jobs::batch::BatchView {
     void log(const std::string& text) override { gui_.shell_.log().debug(text); }
     void print(const std::string& text) override { gui_.shell_.log().print(text); }
     void clientsDone(int done, int total) override { gui_.setClientsDone(done, total); }
-    void finished(const std::string& summary, const std::filesystem::path& report) override {
-        gui_.showFinished(summary, report);
+    void finished(const std::string& summary, const std::vector<jobs::batch::ClientEnd>& clients,
+                  const std::filesystem::path& report) override {
+        gui_.showFinished(summary, clients, report);
     }
 
   private:
@@ -109,16 +118,24 @@ void BatchGUI::buildWindow() {
     progressBar_->setGeometry(120, kStatusTop + 56, kWidth - 240, 22);
     progressBar_->show();
 
-    const int linesTop = kStatusTop + 90;
     for (int slot = 0; slot < shell_.context().settings.batchSessions(); ++slot) {
         const std::string name = "sessionLine" + std::to_string(slot);
-        auto* line = makeLine(window, name.c_str(), 10, linesTop + slot * kLineHeight, kLineHeight);
+        auto* line =
+            makeLine(window, name.c_str(), 10, kLinesTop + slot * kLineHeight, kLineHeight);
         line->setWordWrap(false);
         line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         sessionLabels_.push_back(line);
     }
 
-    summaryLabel_ = makeLine(window, "summaryLabel", 12, kHeight - 130, 52);
+    summaryLabel_ = makeLine(window, "summaryLabel", 12, kLinesTop, kSummaryHeight);
+    summaryLabel_->hide();
+    attentionList_ = new QScrollArea(window);
+    attentionList_->setObjectName("attentionList");
+    attentionList_->setGeometry(kMargin, kAttentionTop, kWidth - 2 * kMargin,
+                                kAttentionBottom - kAttentionTop);
+    attentionList_->setWidgetResizable(true);
+    attentionList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    attentionList_->hide();
     reportButton_ = makeButton(window, "reportButton", "Open the report", 10);
     reportButton_->move((kWidth - reportButton_->width()) / 2, kHeight - 72);
     reportButton_->hide();
@@ -156,6 +173,7 @@ void BatchGUI::runList() {
     parts.view = view_.get();
     parts.stop = &stop_;
     parts.checkPicture = [](const jobs::PngBytes& png) { ImgFromUrl(png); };
+    parts.listName = os::printablePath(clientsFile_.filename());
     const bool anyFromStore =
         std::any_of(list.clients.begin(), list.clients.end(),
                     [](const jobs::batch::ClientRow& client) { return client.password.empty(); });
@@ -227,12 +245,20 @@ void BatchGUI::setClientsDone(int done, int total) {
     });
 }
 
-void BatchGUI::showFinished(const std::string& summary, const std::filesystem::path& report) {
-    onWindow([this, summary, report] {
-        if (summaryLabel_)
+void BatchGUI::showFinished(const std::string& summary,
+                            const std::vector<jobs::batch::ClientEnd>& clients,
+                            const std::filesystem::path& report) {
+    onWindow([this, summary, clients, report] {
+        for (QLabel* line : sessionLabels_)
+            if (line)
+                line->hide();
+        if (summaryLabel_) {
             summaryLabel_->setText(QString::fromStdString(summary));
+            summaryLabel_->show();
+        }
         if (clientLabel_)
             clientLabel_->clear();
+        showAttention(clients);
         if (!reportButton_)
             return;
         QObject::connect(reportButton_, &QPushButton::clicked, reportButton_, [report] {
@@ -241,6 +267,34 @@ void BatchGUI::showFinished(const std::string& summary, const std::filesystem::p
         });
         reportButton_->show();
     });
+}
+
+void BatchGUI::showAttention(const std::vector<jobs::batch::ClientEnd>& clients) {
+    if (!attentionList_)
+        return;
+    auto* lines = new QWidget;
+    paintBackground(lines);
+    auto* layout = new QVBoxLayout(lines);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(4);
+    for (const auto& client : clients) {
+        if (client.attention.empty())
+            continue;
+        auto* line = makeLabel(lines, "attentionLine",
+                               QString::fromStdString(client.label + ": " + client.attention), 10);
+        line->setWordWrap(true);
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        line->setToolTip(QString::fromStdString(client.reason));
+        layout->addWidget(line);
+    }
+    if (layout->isEmpty()) {
+        delete lines;
+        return;
+    }
+    layout->addStretch();
+    attentionList_->setWidget(lines);
+    attentionList_->show();
+    attentionList_->raise();
 }
 
 void BatchGUI::endWithError(const std::string& text) {

@@ -16,6 +16,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace corvath {
@@ -49,7 +50,11 @@ class BatchGUI {
     void setStatus(const std::string& text);
     void setSessionLine(int slot, const std::string& text);
     void setClientsDone(int done, int total);
-    void showFinished(const std::string& summary, const std::filesystem::path& report);
+    void showFinished(const std::string& summary,
+                      const std::vector<jobs::batch::ClientEnd>& clients,
+                      const std::filesystem::path& report);
+    // The clients that need the operator, each with its next step.
+    void showAttention(const std::vector<jobs::batch::ClientEnd>& clients);
     // The list cannot go on: status line, "Error" box, shutdown.
     void endWithError(const std::string& text);
     // Runs the change on the GUI thread, and nothing once the program is closing.
@@ -69,6 +74,8 @@ class BatchGUI {
     QProgressBar* progressBar_ = nullptr;
     std::vector<QLabel*> sessionLabels_;
     QLabel* summaryLabel_ = nullptr;
+    // At the end, a line for each client that is not complete.
+    QScrollArea* attentionList_ = nullptr;
     QPushButton* reportButton_ = nullptr;
     std::unique_ptr<CaptchaDesk> captchaDesk_;
 };

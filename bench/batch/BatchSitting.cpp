@@ -29,7 +29,7 @@ class QuietView : public BatchView {
     void log(const std::string&) override {}
     void print(const std::string&) override {}
     void clientsDone(int, int) override {}
-    void finished(const std::string&, const fs::path&) override {}
+    void finished(const std::string&, const std::vector<ClientEnd>&, const fs::path&) override {}
 };
 
 // Answers every captcha as soon as it is at the front of the queue.

@@ -74,7 +74,10 @@ std::string BatchRun::run() {
         const std::string reason = rejected.reason;
         parts_.view->log("not run: " + reason);
         addRow(notRunRow(rejected.label, reason));
-        clientEnded({rejected.label, "", "not run", reason});
+        ClientEnding ending{
+            "not run", reason, PasswordSource::ListRow, {rejected.row, parts_.listName}};
+        ending.rowRejected = true;
+        clientEnded({rejected.label, "", "not run", reason}, ending);
     }
     parts_.view->clientsDone(done_, total_);
     if (std::any_of(list_.clients.begin(), list_.clients.end(),
@@ -97,14 +100,27 @@ std::string BatchRun::run() {
         slot.join();
 
     std::string summary;
+    std::vector<ClientEnd> ends;
+    bool reportFailed = false;
     {
         std::lock_guard lock(mutex_);
         summary = summaryText(clients_);
+        std::stable_sort(ends_.begin(), ends_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [row, end] : ends_)
+            ends.push_back(end);
     }
     writeReport();
-    parts_.view->status(summary);
+    {
+        std::lock_guard lock(mutex_);
+        reportFailed = reportFailureSaid_;
+    }
+    // The summary has its own place at the end; a report that could not be
+    // written stays said.
+    if (!reportFailed)
+        parts_.view->status("The list is done.");
     parts_.view->log(summary);
-    parts_.view->finished(summary, report_.workbook());
+    parts_.view->finished(summary, ends, report_.workbook());
     return summary;
 }
 
@@ -125,10 +141,12 @@ void BatchRun::runSlot(int slot, std::size_t& next) {
         }
         const ClientRow& client = list_.clients[index];
         const int number = static_cast<int>(index + list_.rejected.size()) + 1;
+        const ListPlace place{client.row, parts_.listName};
         const auto notRun = [&] {
             const std::string reason = "the window was closed before its turn";
             addRow(notRunRow(client.label, reason));
-            clientEnded({client.label, "", "not run", reason});
+            clientEnded({client.label, "", "not run", reason},
+                        {"not run", reason, PasswordSource::ListRow, place});
         };
         if (parts_.stop->cancelled()) {
             notRun();
@@ -149,7 +167,8 @@ void BatchRun::runSlot(int slot, std::size_t& next) {
         std::string reason = result.reason;
         if (!client.password.empty())
             reason += std::string(reason.empty() ? "" : "; ") + kPlainPasswordNote;
-        clientEnded({client.label, result.gstin, result.outcome, reason});
+        clientEnded({client.label, result.gstin, result.outcome, reason},
+                    {result.outcome, result.reason, result.password, place});
     }
 }
 
@@ -178,11 +197,15 @@ void BatchRun::addRow(const ReportRow& row) {
     writeReport();
 }
 
-void BatchRun::clientEnded(const ClientSummary& summary) {
+void BatchRun::clientEnded(const ClientSummary& summary, const ClientEnding& ending) {
     int done = 0;
     {
         std::lock_guard lock(mutex_);
         clients_.push_back(summary);
+        const std::string label =
+            summary.client.empty() ? "row " + std::to_string(ending.place.row) : summary.client;
+        ends_.emplace_back(ending.place.row,
+                           ClientEnd{label, summary.outcome, ending.reason, attentionText(ending)});
         done = ++done_;
     }
     writeReport();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvath::jobs::batch {
@@ -43,7 +44,7 @@ class BatchRun {
   private:
     void runSlot(int slot, std::size_t& next);
     void addRow(const ReportRow& row);
-    void clientEnded(const ClientSummary& summary);
+    void clientEnded(const ClientSummary& summary, const ClientEnding& ending);
     void writeReport();
     void waitForStartTurn();
 
@@ -58,6 +59,8 @@ class BatchRun {
     std::mutex mutex_;
     std::vector<ReportRow> rows_;
     std::vector<ClientSummary> clients_;
+    // With each client's row, for the end screen's order.
+    std::vector<std::pair<int, ClientEnd>> ends_;
     int done_ = 0;
     bool reportFailureSaid_ = false;
     std::chrono::steady_clock::time_point lastStart_{};

@@ -2,8 +2,22 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace corvath::jobs::batch {
+
+// How one client of the list ended, for the end screen.
+struct ClientEnd {
+    std::string label;
+    // "complete", "credentials refused", ... as the summary counts them.
+    std::string outcome;
+    // The whole reason, as the report has it.
+    std::string reason;
+    // The outcome and the next step in a few words ("password expired;
+    // change it on the portal, then run the list again"); empty for a
+    // complete client.
+    std::string attention;
+};
 
 // What a list of clients shows and says while it runs. The window carries
 // each call to its own thread; calls come from the clients' threads. Never
@@ -23,8 +37,9 @@ class BatchView {
     // Clients dealt with, out of all, for the progress bar.
     virtual void clientsDone(int done, int total) = 0;
     // The end: "12 clients: 10 complete, 1 credentials refused, 1 portal
-    // error", and the report to open.
-    virtual void finished(const std::string& summary, const std::filesystem::path& report) = 0;
+    // error", every client in the list's order, and the report to open.
+    virtual void finished(const std::string& summary, const std::vector<ClientEnd>& clients,
+                          const std::filesystem::path& report) = 0;
 };
 
 } // namespace corvath::jobs::batch

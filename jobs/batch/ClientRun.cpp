@@ -199,8 +199,6 @@ class ClientRoad {
     ClientResult run();
 
   private:
-    enum class PasswordSource { File, Store, Asked };
-
     ClientResult runWith(const std::string& password);
     ClientResult signInAndRun(ClientSession& session, const std::string& password);
     std::optional<ClientResult> signIn(ClientSession& session);
@@ -212,15 +210,16 @@ class ClientRoad {
                                          const std::optional<std::string>& period,
                                          ClientResult& result);
     ClientResult ended(std::string outcome, std::string reason) {
-        return {record_.gstin(), std::move(outcome), std::move(reason)};
+        return {record_.gstin(), std::move(outcome), std::move(reason), passwordSource_};
     }
+    ListPlace listPlace() const { return {client_.row, parts_.listName}; }
 
     const ClientRow& client_;
     const ClientPlace place_;
     const ClientRunParts& parts_;
     ClientStatus status_;
     ClientRecord record_;
-    PasswordSource passwordSource_ = PasswordSource::File;
+    PasswordSource passwordSource_ = PasswordSource::ListRow;
     bool rememberAsked_ = false;
     bool storedPasswordRefused_ = false;
 };
@@ -242,9 +241,10 @@ ClientResult ClientRoad::run() {
                 std::string forgetProblem;
                 if (!parts_.passwords->forget(client_.username, forgetProblem))
                     status_.debug(forgetProblem);
-                status_.debug("the stored password was refused and taken out of the store");
-                record_.jobRow("", PeriodStatus::RefusedByPortal, "",
-                               "the stored password was refused and taken out of the store");
+                const std::string refused =
+                    refusedPasswordReason(client_.username, PasswordSource::Store, listPlace());
+                status_.debug(refused);
+                record_.jobRow("", PeriodStatus::RefusedByPortal, "", refused);
                 storedPasswordRefused_ = false;
             } else if (!problem.empty()) {
                 status_.debug(problem);
@@ -259,7 +259,7 @@ ClientResult ClientRoad::run() {
             record_.everyJob(PeriodStatus::NotRun, "not run: password not given");
             return ended("not run", "password not given");
         }
-        passwordSource_ = PasswordSource::Asked;
+        passwordSource_ = PasswordSource::Typed;
         rememberAsked_ = asked->remember;
         return runWith(asked->password);
     } catch (const Cancelled&) {
@@ -295,7 +295,7 @@ ClientResult ClientRoad::signInAndRun(ClientSession& session, const std::string&
     try {
         if (auto refused = signIn(session))
             return *refused;
-        if (passwordSource_ == PasswordSource::Asked && rememberAsked_) {
+        if (passwordSource_ == PasswordSource::Typed && rememberAsked_) {
             // Only a password the portal has just taken goes into the store.
             std::string problem;
             if (parts_.passwords && parts_.passwords->remember(client_.username, password, problem))
@@ -367,14 +367,21 @@ std::optional<ClientResult> ClientRoad::signIn(ClientSession& session) {
             case SignInOutcome::CaptchaRejected:
                 picture = view.takePicture();
                 continue;
-            case SignInOutcome::CredentialsRejected:
+            case SignInOutcome::CredentialsRejected: {
+                // The portal's own words send the operator to the login
+                // file; a list's client is fixed in its row or the store.
+                const std::string refused =
+                    refusedPasswordReason(client_.username, passwordSource_, listPlace());
                 if (passwordSource_ == PasswordSource::Store) {
                     storedPasswordRefused_ = true;
-                    return ended("credentials refused", status_.errorText());
+                    return ended("credentials refused", refused);
                 }
-                return notSignedIn("credentials refused", status_.errorText());
+                return notSignedIn("credentials refused", refused);
+            }
             case SignInOutcome::PasswordExpired:
-                return notSignedIn("password expired", status_.errorText());
+                return notSignedIn(
+                    "password expired",
+                    expiredPasswordReason(client_.username, passwordSource_, listPlace()));
             }
             break;
         } catch (const Cancelled&) {

@@ -7,6 +7,7 @@
 #include "jobs/batch/BatchView.h"
 #include "jobs/batch/CaptchaQueue.h"
 #include "jobs/batch/ClientsFile.h"
+#include "jobs/batch/NextStep.h"
 #include "jobs/batch/PasswordKeeper.h"
 #include "jobs/report/ReportFiles.h"
 #include "portal/PortalHosts.h"
@@ -44,6 +45,9 @@ struct ClientRunParts {
     PasswordKeeper* passwords = nullptr;
     // Each report row as it is decided.
     std::function<void(const ReportRow&)> addRow;
+    // The list's file name ("clients.xlsx"), so that a refused password's
+    // words send the operator to its row.
+    std::string listName;
 };
 
 // Where the client stands in the list, for "Client 3 of 12: <label>", and
@@ -61,6 +65,8 @@ struct ClientResult {
     // "portal error", "failed", "not run", "stopped".
     std::string outcome;
     std::string reason;
+    // The password the client last tried to sign in with, for its next step.
+    PasswordSource password = PasswordSource::ListRow;
 };
 
 // The client's download folders under `clientsFolder`/<label>.

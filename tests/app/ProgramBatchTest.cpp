@@ -44,8 +44,11 @@ const std::string kWindowTitle = "Corvath - clients.csv";
 // from the next even when their pictures are alike.
 constexpr const char* kPictureArea = "150x60+222+44";
 constexpr const char* kQuestionArea = "560x100+20+8";
-// The summary line near the foot of the 600 x 600 window.
-constexpr const char* kSummaryArea = "560x52+20+470";
+// At the end: the status line, the summary where the session lines were, and
+// below it the clients that need the operator.
+constexpr const char* kStatusArea = "560x48+20+175";
+constexpr const char* kSummaryArea = "560x44+20+265";
+constexpr const char* kAttentionArea = "560x200+20+315";
 
 const std::string kHeader = "client,username,password,jobs,year,month\r\n";
 const std::string kSahyadri = "Sahyadri,sahyadri_cast,Sahyadri@2023,gstr3b drc3,2023-24,april\r\n";
@@ -300,6 +303,10 @@ TEST(ProgramBatch, ClientsOneAfterAnotherEndWithTheSummaryShownUntilClosed) {
     EXPECT_NE(log.find("] - Client 3 of 3: Narmada: incomplete"), std::string::npos) << log;
     EXPECT_EQ(log.find("Kaveri#Portal-2024"), std::string::npos) << "a password in the log";
     EXPECT_TRUE(windowShows(program, window, kSummaryArea, summary));
+    EXPECT_TRUE(windowShows(program, window, kStatusArea, "The list is done."));
+    EXPECT_TRUE(windowShows(program, window, kAttentionArea,
+                            "Kaveri: password refused; correct it in row 3 of clients.csv"));
+    EXPECT_TRUE(windowShows(program, window, kAttentionArea, "Narmada: incomplete;"));
 
     const auto rows = reportRows(program);
     EXPECT_TRUE(hasRow(rows, "Sahyadri|gstr3b|April|downloaded|"));

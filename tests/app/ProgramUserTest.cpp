@@ -2,6 +2,7 @@
 // own against the local portal, the captcha answered by typing into its
 // window, the outcome read from its output, its window and its folders.
 
+#include "tests/support/CsvRows.h"
 #include "tests/support/LiveProcesses.h"
 #include "tests/support/LocalPortalProcess.h"
 #include "tests/support/ProgramUnderX.h"
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -161,6 +163,32 @@ TEST(ProgramAsUser, Gstr3bRunSavesTheFiledMonthsAsPdfsAndEnds) {
                                                       "GSTR3B_" + kGstin + "_052023.pdf"}));
     expectOnlyWholePdfs(folder);
     EXPECT_EQ(program.leftoversAfter(10s), std::vector<std::string>{});
+
+    // The report of the run: a workbook and a CSV of the same rows, a row
+    // for each month of the year.
+    const auto reports = filesIn(program.dataFolder() / "reports");
+    ASSERT_EQ(reports.size(), 2u) << "a workbook and a CSV file";
+    const std::string stem = std::filesystem::path(*reports.begin()).stem().string();
+    EXPECT_EQ(reports, (std::set<std::string>{stem + ".csv", stem + ".xlsx"}));
+    const auto table =
+        corvath::testing::csvFileRows(program.dataFolder() / "reports" / (stem + ".csv"));
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(table.front().at(4), "period");
+    std::map<std::string, std::string> statusOfMonth;
+    for (std::size_t i = 1; i < table.size(); ++i) {
+        const auto& row = table[i];
+        ASSERT_GE(row.size(), 7u);
+        EXPECT_EQ(row[0] + "|" + row[2] + "|" + row[3], kUser + "|gstr3b|2023-24");
+        EXPECT_TRUE(statusOfMonth.emplace(row[4], row[5] + "|" + row[6]).second)
+            << "a second row for " << row[4];
+    }
+    EXPECT_EQ(statusOfMonth.size(), 12u);
+    for (const char* month : {"April", "June", "July", "December", "February", "March"})
+        EXPECT_TRUE(statusOfMonth.count(month)) << month;
+    EXPECT_EQ(statusOfMonth["January"], "downloaded|GSTR3B_" + kGstin + "_012024.pdf");
+    EXPECT_EQ(statusOfMonth["April"], "downloaded|GSTR3B_" + kGstin + "_042023.pdf");
+    EXPECT_EQ(statusOfMonth["May"], "downloaded|GSTR3B_" + kGstin + "_052023.pdf");
+    EXPECT_EQ(statusOfMonth["June"].rfind("not filed|", 0), 0u) << statusOfMonth["June"];
 }
 
 // The portal's pop-ups after sign-in are all there, and the documents come

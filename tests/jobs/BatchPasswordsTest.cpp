@@ -240,7 +240,10 @@ TEST_F(BatchPasswordsTest, ARefusedStoredPasswordIsTakenOutAndAskedAnew) {
     EXPECT_EQ(desk.passwordQuestions(), std::vector<std::string>{"narmada_tex (may remember)"});
     EXPECT_EQ(os::CredentialStore::open()->lookUp("narmada_tex"),
               std::optional<std::string>("Narmada@2023"));
-    EXPECT_NE(view.all().find("the stored password was refused"), std::string::npos);
+    EXPECT_NE(view.all().find("the portal refused the stored password for user \"narmada_tex\"; "
+                              "it was taken out of the store: type the new one when asked"),
+              std::string::npos)
+        << view.all();
     EXPECT_EQ(view.all().find("Narmada@2021"), std::string::npos);
     expectNoPasswordIn(view);
 }

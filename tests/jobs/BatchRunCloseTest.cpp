@@ -26,7 +26,10 @@ class DoneCounter : public BatchView {
     void log(const std::string&) override {}
     void print(const std::string&) override {}
     void clientsDone(int done, int) override { done_ = done; }
-    void finished(const std::string&, const fs::path& report) override { report_ = report; }
+    void finished(const std::string&, const std::vector<ClientEnd>&,
+                  const fs::path& report) override {
+        report_ = report;
+    }
     int done() const { return done_; }
     fs::path report() const { return report_; }
 

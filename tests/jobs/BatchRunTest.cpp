@@ -91,6 +91,7 @@ class BatchRunTest : public ::testing::Test {
         parts.view = &view;
         parts.stop = &stop;
         parts.apiLines = [](std::string_view) {};
+        parts.listName = "clients.csv";
         BatchRun batch(
             parseClientsText(clientsText), std::move(parts),
             jobs::ReportFiles(dataFolder() / "reports", std::chrono::system_clock::now()),
@@ -167,10 +168,29 @@ TEST_F(BatchRunTest, ThreeClientsEachInItsOwnFolderWithTheRefusalAndTheMissingMo
     EXPECT_TRUE(hasRow(rows, "Broken|||not run|row 5: unknown job")) << all;
     EXPECT_TRUE(hasRow(rows, "Sahyadri|gstr3b|April|downloaded|")) << all;
     EXPECT_TRUE(hasRow(rows, "Sahyadri|drc3|")) << all;
-    EXPECT_TRUE(hasRow(rows, "Kaveri|gstr3b||not run|credentials refused")) << all;
+    EXPECT_TRUE(hasRow(rows, "Kaveri|gstr3b||not run|credentials refused: the portal refused "
+                             "the password for user \"kaveri_spices\" (row 3 of clients.csv); "
+                             "correct the password in row 3 of clients.csv, or leave it empty "
+                             "to be asked"))
+        << all;
+    EXPECT_EQ(all.find("Please configure the config file"), std::string::npos)
+        << "the one-client program's words in a list";
     EXPECT_TRUE(hasRow(rows, "Narmada|gstr1|May|not arrived|no file after 3 visits")) << all;
     EXPECT_EQ(all.find("Kaveri#Portal-2024"), std::string::npos) << "a password in the report";
     EXPECT_EQ(view.all().find("Kaveri#Portal-2024"), std::string::npos) << "a password shown";
+
+    // The end: the summary once, and each client that needs the operator in
+    // the list's order with what to do.
+    EXPECT_NE(view.all().find("status: The list is done.\n"), std::string::npos) << view.all();
+    EXPECT_EQ(view.all().find("status: " + summary), std::string::npos) << view.all();
+    EXPECT_EQ(view.attention(),
+              (std::vector<std::string>{
+                  "Kaveri: password refused; correct it in row 3 of clients.csv, or leave it "
+                  "empty to be asked",
+                  "Narmada: incomplete; some months or documents did not come; run the list "
+                  "again to fetch them",
+                  "Broken: not run (row 5: unknown job \"gstr9\"); correct row 5 of clients.csv, "
+                  "then run the list again"}));
 }
 
 TEST_F(BatchRunTest, TheSameListAgainFetchesOnlyWhatIsMissingAndKeepsACutCopyAside) {
