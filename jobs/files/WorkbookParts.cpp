@@ -33,7 +33,9 @@ WorkbookParts::WorkbookParts(std::string bytes, std::string fileName)
         zip_error_fini(&error);
         throw WorkbookError(damaged(fileName_, why));
     }
-    archive_.reset(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    // No strict consistency check: writers of workbooks differ in small ways
+    // Excel forgives, and each part read is still checked against its CRC.
+    archive_.reset(zip_open_from_source(source, ZIP_RDONLY, &error));
     if (!archive_) {
         zip_source_free(source);
         const std::string why = zip_error_strerror(&error);
@@ -51,8 +53,8 @@ std::optional<std::string> WorkbookParts::read(const std::string& partName) cons
         return std::nullopt;
     const auto tooLarge = [&] {
         return WorkbookError(fileName_ + " holds a part (" + partName +
-                             ") far larger than any client list; it is not a workbook this "
-                             "program reads. Save the list as \"CSV UTF-8\" and give that.");
+                             ") far larger than any client list, so it is not read; save the "
+                             "list as \"CSV UTF-8\" and give that file.");
     };
     zip_stat_t stat;
     zip_stat_init(&stat);

@@ -284,8 +284,10 @@ std::vector<SheetRow> readFirstSheet(std::string bytes, const std::string& fileN
                             saveAgain);
     const WorkbookParts parts(std::move(bytes), fileName);
     const auto noSheet = [&] {
-        return WorkbookError(fileName + " is a zip archive without a sheet of Excel's in it; " +
-                             saveAgain);
+        return WorkbookError(fileName +
+                             " holds no sheet that Excel wrote (it is a zip archive, but no "
+                             "workbook); save the client list from Excel as \"Excel Workbook "
+                             "(.xlsx)\" or as \"CSV UTF-8\" and give that file.");
     };
     const std::string workbookPart =
         Relationships(parts, "").ofType("officeDocument").value_or("xl/workbook.xml");

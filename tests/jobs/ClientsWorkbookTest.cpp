@@ -242,12 +242,13 @@ const std::vector<BadWorkbook> badWorkbooks = {
      [](const fs::path& folder) {
          return zipOf(folder, {{"readme.txt", "hello"}});
      },
-     "clients.xlsx is a zip archive without a sheet", "save it as \"Excel Workbook (.xlsx)\""},
+     "clients.xlsx holds no sheet that Excel wrote",
+     "save the client list from Excel as \"Excel Workbook (.xlsx)\""},
     {"WorkbookWithoutSheets", "list.xlsx",
      [](const fs::path& folder) {
          return zipOf(folder, {{"xl/workbook.xml", "<workbook><sheets/></workbook>"}});
      },
-     "list.xlsx is a zip archive without a sheet", "or as \"CSV UTF-8\""},
+     "list.xlsx holds no sheet that Excel wrote", "or as \"CSV UTF-8\""},
     {"ProtectedWithAPassword", "clients.xlsx",
      [](const fs::path&) { return compoundFile("EncryptionInfo"); },
      "clients.xlsx is protected with a password",
@@ -265,7 +266,7 @@ const std::vector<BadWorkbook> badWorkbooks = {
          return zipOf(folder, parts);
      },
      "clients.xlsx holds a part (xl/worksheets/list.xml) far larger than any client list",
-     "Save the list as \"CSV UTF-8\""},
+     "save the list as \"CSV UTF-8\""},
 };
 
 class ClientsBadWorkbooks : public ::testing::TestWithParam<BadWorkbook> {};
