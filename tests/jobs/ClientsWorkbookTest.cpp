@@ -47,10 +47,11 @@ const std::vector<WorkbookForm> workbookForms = {
         {{"1", header},
          {"2", {"Acme", "acme", 12345678, "gstr1", "2023-24", nullptr}},
          {"3", {"Beta", 4711, 1.5, "gstr3b", "2023-24", "May"}},
-         {"4", {"Gamma", "gamma", 0.1 + 0.2, "drc3", "2023-24", nullptr}},
+         {"4", {"Gamma", "gamma", 2.0 / 3, "drc3", "2023-24", nullptr}},
          {"5", {"Delta", true, -0.25, "gstr1", "2023-24", nullptr}}}}}},
      {"row 2|Acme|acme|12345678|gstr1|2023-24|(year)", "row 3|Beta|4711|1.5|gstr3b|2023-24|may",
-      "row 4|Gamma|gamma|0.3|drc3|2023-24|(year)", "row 5|Delta|TRUE|-0.25|gstr1|2023-24|(year)"}},
+      "row 4|Gamma|gamma|0.666666666666667|drc3|2023-24|(year)",
+      "row 5|Delta|TRUE|-0.25|gstr1|2023-24|(year)"}},
     // The header below a title's blank rows, the columns in another order,
     // cells left out inside a row; the second sheet is never read.
     {"HeaderAfterBlankRowsColumnsInAnotherOrderAndASecondSheet",
@@ -145,7 +146,8 @@ TEST(ClientsWorkbook, ReadsRichAndInlineStringsAndFindsCellsByTheirReference) {
         "<si><t>Acme</t><rPh sb=\"0\" eb=\"1\"><t>AKUME</t></rPh></si>"
         "</sst>";
     // Row 2 is the header; row 3 has no password cell; row 4's cells come
-    // out of order, and its year is a formula's text.
+    // out of order, its year is a formula's text, and its number is written
+    // to 17 digits, as Excel writes 0.1 + 0.2.
     const std::string sheet =
         "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
         "<x:sheetData>"
@@ -161,13 +163,13 @@ TEST(ClientsWorkbook, ReadsRichAndInlineStringsAndFindsCellsByTheirReference) {
         "<x:row r=\"4\"><x:c r=\"E4\" t=\"str\"><x:f>\"2023-\"&amp;\"24\"</x:f><x:v>2023-24</x:v>"
         "</x:c><x:c r=\"D4\" t=\"inlineStr\"><x:is><x:t>drc3</x:t></x:is></x:c>"
         "<x:c r=\"A4\" t=\"inlineStr\"><x:is><x:t>Beta</x:t></x:is></x:c>"
-        "<x:c r=\"C4\"><x:v>1234</x:v></x:c>"
+        "<x:c r=\"C4\"><x:v>0.30000000000000004</x:v></x:c>"
         "<x:c r=\"B4\" t=\"inlineStr\"><x:is><x:t>beta</x:t></x:is></x:c></x:row>"
         "</x:sheetData></x:worksheet>";
     testing::writeZip(file, workbookParts(sheet, sharedStrings));
     EXPECT_EQ(described(readClientsFile(file)),
               (std::vector<std::string>{"row 3|Acme|acme||gstr1|2023-24|(year)",
-                                        "row 4|Beta|beta|1234|drc3|2023-24|(year)"}));
+                                        "row 4|Beta|beta|0.3|drc3|2023-24|(year)"}));
 }
 
 TEST(ClientsWorkbook, NeverExpandsAnEntityItsDoctypeDeclares) {
