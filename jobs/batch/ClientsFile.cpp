@@ -322,10 +322,6 @@ char separatorOfHeader(std::string_view text) {
     return semicolons && !commas ? ';' : ',';
 }
 
-} // namespace
-
-namespace {
-
 // The CSV text's rows: its records after any "sep=" line, numbered as a
 // spreadsheet shows them.
 struct CsvRows {
@@ -380,9 +376,9 @@ std::string csvField(const std::string& field, char separator) {
     return quote ? quotedCsvField(field) : field;
 }
 
-// The rows as CSV lines, UTF-8 with its mark and CR LF (what a spreadsheet
-// opens as it was), the password cell of the given rows emptied. A row the
-// table skips is an empty line, so every row keeps its number.
+// The rows as CSV lines ending in CR LF, each at least `width` cells wide,
+// the password cell of the given rows emptied. A row the table skips is an
+// empty line, so every row keeps its number.
 std::string csvWithoutPasswords(const std::vector<SheetRow>& rows, char separator,
                                 const std::set<int>& emptied, std::size_t width) {
     std::optional<std::size_t> passwordColumn;
@@ -410,6 +406,7 @@ std::string csvWithoutPasswords(const std::vector<SheetRow>& rows, char separato
     return out;
 }
 
+// UTF-8 with its mark, and CR LF: what a spreadsheet opens as it was.
 constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
 
 std::string readWholeFile(const std::filesystem::path& file) {
