@@ -18,10 +18,18 @@ int storePasswords(const std::filesystem::path& clientsFile) {
         const auto store = os::CredentialStore::open();
         const auto moved = jobs::batch::movePasswordsToStore(clientsFile, *store);
         std::string text = std::to_string(moved.stored) +
-                           " password(s) are now in the system's credential store. The "
-                           "clients file without them: " +
-                           os::printablePath(moved.copy) + ". Check it, use it, and delete " +
-                           os::printablePath(clientsFile) + ".";
+                           " password(s) are now in the system's credential store. ";
+        // The workbook is never written to: what it holds goes into a CSV
+        // copy, which the user then lists instead of it.
+        if (moved.copyOfWorkbook)
+            text += "The workbook's first sheet without them, as CSV UTF-8 for Excel: " +
+                    os::printablePath(moved.copy) +
+                    ". The workbook itself is unchanged. Check the copy, give it to --clients "
+                    "from now on, and delete " +
+                    os::printablePath(clientsFile) + ".";
+        else
+            text += "The clients file without them: " + os::printablePath(moved.copy) +
+                    ". Check it, use it, and delete " + os::printablePath(clientsFile) + ".";
         for (const auto& problem : moved.problems)
             text += "\nNot stored: " + problem;
         std::cout << text << std::endl;

@@ -44,4 +44,4 @@ build_clang_targets() {
 }
 
 # The libFuzzer targets, by the name after "fuzz_".
-FUZZ_TARGETS=(login_file settings_file chrome_version cookie_line api_reply)
+FUZZ_TARGETS=(login_file settings_file chrome_version cookie_line api_reply workbook_sheet)

@@ -18,6 +18,9 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
 PACKAGES+=(imagemagick tesseract-ocr tesseract-ocr-eng)
 # The batch report's tests read the workbook back with a second reader.
 PACKAGES+=(python3-openpyxl)
+# A clients list kept as an Excel workbook: its XML parts are read with
+# pugixml; one test reads LibreOffice's own save of a list.
+PACKAGES+=(libpugixml-dev libreoffice-calc-nogui)
 # The sanitized test run and the fuzz targets: clang with its sanitizer and
 # libFuzzer runtimes (a recommendation of clang, so named here).
 PACKAGES+=(clang libclang-rt-dev)

@@ -1,8 +1,8 @@
 # Shared by scripts/test-windows and scripts/package-windows: the MinGW-w64
 # cross compiler and wine from Debian's packages, and the libraries the
 # Windows build links (curl with Schannel, brotli, zlib, libxlsxwriter,
-# GoogleTest, and for the program Qt) built for Windows from Debian's own
-# sources.
+# libzip, pugixml, GoogleTest, and for the program Qt) built for Windows
+# from Debian's own sources.
 #
 # The built libraries go to build-windows-deps/ beside the source tree (kept
 # out of git), one stamp file per library, so a later run, and a fresh clone
@@ -176,8 +176,9 @@ build_xlsxwriter() {
     echo "Windows libraries: libxlsxwriter built in $((SECONDS - started)) s."
 }
 
-# libzip, static, for unpacking a fetched ChromeDriver: reading and writing
-# zip files with deflate only (no encryption, no other compressions).
+# libzip, static, for unpacking a fetched ChromeDriver and reading a clients
+# list's workbook: reading and writing zip files with deflate only (no
+# encryption, no other compressions).
 build_libzip() {
     [ -f "$(stamp_of libzip)" ] && return
     local log="$LOGS/windows-deps.log" started=$SECONDS
@@ -195,6 +196,24 @@ build_libzip() {
     rm -rf "$build"
     touch "$(stamp_of libzip)"
     echo "Windows libraries: libzip built in $((SECONDS - started)) s."
+}
+
+# pugixml, static, for the XML parts of a clients list kept as an Excel
+# workbook.
+build_pugixml() {
+    [ -f "$(stamp_of pugixml)" ] && return
+    local log="$LOGS/windows-deps.log" started=$SECONDS
+    fetch_source pugixml pugixml
+    local build="$WIN_DEPS/pugixml-build"
+    run_logged "$log" cmake -S "$WIN_SRC/pugixml" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" -DCORVATH_WINDOWS_PREFIX="$WIN_PREFIX" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$WIN_PREFIX" \
+        -DBUILD_SHARED_LIBS=OFF -DPUGIXML_BUILD_TESTS=OFF
+    run_logged "$log" cmake --build "$build" -j "$WIN_JOBS"
+    run_logged "$log" cmake --install "$build"
+    rm -rf "$build"
+    touch "$(stamp_of pugixml)"
+    echo "Windows libraries: pugixml built in $((SECONDS - started)) s."
 }
 
 # GoogleTest from Debian's /usr/src/googletest, the JSON library's headers
@@ -235,7 +254,7 @@ EOF
 build_windows_libraries() {
     mkdir -p "$WIN_PREFIX"
     local cached=0 lib
-    local libs=(zlib brotli curl xlsxwriter libzip gtest)
+    local libs=(zlib brotli curl xlsxwriter libzip pugixml gtest)
     for lib in "${libs[@]}"; do
         [ -f "$(stamp_of "$lib")" ] && cached=$((cached + 1))
     done
@@ -249,5 +268,6 @@ build_windows_libraries() {
     build_curl
     build_xlsxwriter
     build_libzip
+    build_pugixml
     build_test_libraries
 }

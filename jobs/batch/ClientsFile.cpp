@@ -3,6 +3,8 @@
 #include "jobs/batch/FolderName.h"
 #include "jobs/files/CsvRecords.h"
 #include "jobs/files/TextEncoding.h"
+#include "jobs/files/WorkbookError.h"
+#include "jobs/files/WorkbookSheet.h"
 #include "os/Utf8Path.h"
 
 #include <algorithm>
@@ -70,9 +72,9 @@ constexpr std::array<std::pair<Column, std::string_view>, 6> columnNames = {{
 
 class HeaderColumns {
   public:
-    explicit HeaderColumns(const CsvRecord& header) {
-        for (std::size_t index = 0; index < header.fields.size(); ++index) {
-            const std::string name = lowered(trimmed(header.fields[index]));
+    explicit HeaderColumns(const SheetRow& header) {
+        for (std::size_t index = 0; index < header.cells.size(); ++index) {
+            const std::string name = lowered(trimmed(header.cells[index].text));
             for (const auto& [column, columnName] : columnNames) {
                 if (name != columnName)
                     continue;
@@ -96,23 +98,30 @@ class HeaderColumns {
                 "year and, if wanted, month.");
     }
 
-    // The cell of the column, trimmed; empty when the row is short or the
+    // The cell of the column; an empty one when the row is short or the
     // column is absent.
-    std::string cell(const CsvRecord& record, Column column) const {
+    SheetCell cell(const SheetRow& row, Column column) const {
         const auto found = positions_.find(column);
-        if (found == positions_.end() || found->second >= record.fields.size())
+        if (found == positions_.end() || found->second >= row.cells.size())
             return {};
-        return trimmed(record.fields[found->second]);
+        return row.cells[found->second];
     }
 
   private:
     std::map<Column, std::size_t> positions_;
 };
 
-bool isBlankRecord(const CsvRecord& record) {
-    return !record.unclosedQuote &&
-           std::all_of(record.fields.begin(), record.fields.end(),
-                       [](const std::string& field) { return trimmed(field).empty(); });
+bool isBlankRow(const SheetRow& row) {
+    return row.cutShort.empty() &&
+           std::all_of(row.cells.begin(), row.cells.end(),
+                       [](const SheetCell& cell) { return trimmed(cell.text).empty(); });
+}
+
+std::string_view nameOf(Column column) {
+    for (const auto& [named, name] : columnNames)
+        if (named == column)
+            return name;
+    return {};
 }
 
 void readJobs(const std::string& cell, ClientRow& client, std::vector<std::string>& problems) {
@@ -202,29 +211,37 @@ class RowChecker {
   public:
     explicit RowChecker(const HeaderColumns& columns) : columns_(columns) {}
 
-    void check(const CsvRecord& record, ClientsList& list) {
+    void check(const SheetRow& row, ClientsList& list) {
         ClientRow client;
-        client.row = record.row;
-        client.label = columns_.cell(record, Column::Client);
-        if (record.unclosedQuote) {
-            reject(list, client,
-                   {"a quote opened in this row is not closed before the end of the file"});
+        client.row = row.row;
+        client.label = trimmed(columns_.cell(row, Column::Client).text);
+        if (!row.cutShort.empty()) {
+            reject(list, client, {row.cutShort});
             return;
         }
         std::vector<std::string> problems;
-        checkLabel(client, problems);
-        client.username = columns_.cell(record, Column::Username);
-        if (client.username.empty())
-            problems.push_back("no user name");
-        client.password = columns_.cell(record, Column::Password);
-        readJobs(columns_.cell(record, Column::Jobs), client, problems);
-        client.financialYear = lowered(columns_.cell(record, Column::Year));
-        if (client.financialYear.empty())
-            problems.push_back("no year");
-        else if (!isFinancialYear(client.financialYear))
-            problems.push_back("the year " + inQuotes(client.financialYear) +
-                               " is not like 2023-24");
-        readMonths(columns_.cell(record, Column::Month), client, problems);
+        const auto text = [&](Column column) { return textOf(row, column, problems); };
+        if (text(Column::Client))
+            checkLabel(client, problems);
+        if (const auto username = text(Column::Username)) {
+            client.username = *username;
+            if (client.username.empty())
+                problems.push_back("no user name");
+        }
+        if (const auto password = text(Column::Password))
+            client.password = *password;
+        if (const auto jobs = text(Column::Jobs))
+            readJobs(*jobs, client, problems);
+        if (const auto year = text(Column::Year)) {
+            client.financialYear = lowered(*year);
+            if (client.financialYear.empty())
+                problems.push_back("no year");
+            else if (!isFinancialYear(client.financialYear))
+                problems.push_back("the year " + inQuotes(client.financialYear) +
+                                   " is not like 2023-24");
+        }
+        if (const auto months = text(Column::Month))
+            readMonths(*months, client, problems);
         if (!problems.empty()) {
             reject(list, client, problems);
             return;
@@ -233,6 +250,20 @@ class RowChecker {
     }
 
   private:
+    // The cell's text, trimmed; none, with the problem told, for a date
+    // whose text depends on the computer that shows it.
+    std::optional<std::string> textOf(const SheetRow& row, Column column,
+                                      std::vector<std::string>& problems) const {
+        const SheetCell cell = columns_.cell(row, column);
+        if (!cell.dateWithoutFixedText)
+            return trimmed(cell.text);
+        problems.push_back("the " + std::string(nameOf(column)) + " cell holds the date " +
+                           cell.text +
+                           " where text belongs (Excel took what was typed for a date); format "
+                           "the column as Text in Excel and type it again");
+        return std::nullopt;
+    }
+
     void checkLabel(const ClientRow& client, std::vector<std::string>& problems) {
         if (client.label.empty()) {
             problems.push_back("no label in the client column");
@@ -291,32 +322,52 @@ char separatorOfHeader(std::string_view text) {
     return semicolons && !commas ? ';' : ',';
 }
 
-} // namespace
+// The CSV text's rows: its records after any "sep=" line, numbered as a
+// spreadsheet shows them.
+struct CsvRows {
+    std::string separatorLine;
+    char separator = ',';
+    std::vector<SheetRow> rows;
+};
 
-ClientsList parseClientsText(const std::string& bytes) {
+CsvRows csvRows(const std::string& bytes) {
     const std::string text = textFileAsUtf8(bytes);
     std::string_view body = text;
     const SeparatorLine sepLine = separatorLine(body);
+    CsvRows out;
+    out.separatorLine = trimmed(body.substr(0, sepLine.next));
     body.remove_prefix(sepLine.next);
-    const char separator = sepLine.separator != 0 ? sepLine.separator : separatorOfHeader(body);
+    out.separator = sepLine.separator != 0 ? sepLine.separator : separatorOfHeader(body);
+    for (auto& record : splitCsvRecords(body, out.separator, 1)) {
+        SheetRow row;
+        row.row = record.row;
+        for (auto& field : record.fields)
+            row.cells.push_back({std::move(field)});
+        if (record.unclosedQuote)
+            row.cutShort = "a quote opened in this row is not closed before the end of the file";
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
 
-    const std::vector<CsvRecord> records = splitCsvRecords(body, separator, 1);
-    const auto header = std::find_if(records.begin(), records.end(), [](const CsvRecord& record) {
-        return !isBlankRecord(record);
-    });
-    if (header == records.end())
+std::vector<SheetRow>::const_iterator headerRow(const std::vector<SheetRow>& rows) {
+    return std::find_if(rows.begin(), rows.end(),
+                        [](const SheetRow& row) { return !isBlankRow(row); });
+}
+
+ClientsList clientsOfRows(const std::vector<SheetRow>& rows) {
+    const auto header = headerRow(rows);
+    if (header == rows.end())
         throw ClientsFileError("The clients file is empty: its first line must name the columns "
                                "client, username, password, jobs and year.");
     const HeaderColumns columns(*header);
     ClientsList list;
     RowChecker checker(columns);
-    for (auto record = std::next(header); record != records.end(); ++record)
-        if (!isBlankRecord(*record))
-            checker.check(*record, list);
+    for (auto row = std::next(header); row != rows.end(); ++row)
+        if (!isBlankRow(*row))
+            checker.check(*row, list);
     return list;
 }
-
-namespace {
 
 std::string csvField(const std::string& field, char separator) {
     const bool quote =
@@ -325,42 +376,40 @@ std::string csvField(const std::string& field, char separator) {
     return quote ? quotedCsvField(field) : field;
 }
 
-} // namespace
-
-std::string clientsTextWithoutPasswords(const std::string& bytes, const std::set<int>& rows) {
-    const std::string text = textFileAsUtf8(bytes);
-    std::string_view body = text;
-    const SeparatorLine sepLine = separatorLine(body);
-    const std::string sepText(body.substr(0, sepLine.next));
-    body.remove_prefix(sepLine.next);
-    const char separator = sepLine.separator != 0 ? sepLine.separator : separatorOfHeader(body);
-    const std::vector<CsvRecord> records = splitCsvRecords(body, separator, 1);
-    const auto header = std::find_if(records.begin(), records.end(), [](const CsvRecord& record) {
-        return !isBlankRecord(record);
-    });
+// The rows as CSV lines ending in CR LF, each at least `width` cells wide,
+// the password cell of the given rows emptied. A row the table skips is an
+// empty line, so every row keeps its number.
+std::string csvWithoutPasswords(const std::vector<SheetRow>& rows, char separator,
+                                const std::set<int>& emptied, std::size_t width) {
     std::optional<std::size_t> passwordColumn;
-    if (header != records.end())
-        for (std::size_t i = 0; i < header->fields.size(); ++i)
-            if (lowered(trimmed(header->fields[i])) == "password")
+    if (const auto header = headerRow(rows); header != rows.end())
+        for (std::size_t i = 0; i < header->cells.size(); ++i)
+            if (lowered(trimmed(header->cells[i].text)) == "password")
                 passwordColumn = i;
-
-    // UTF-8 with its mark and CR LF: what a spreadsheet opens as it was.
-    std::string out = "\xEF\xBB\xBF";
-    if (!sepText.empty())
-        out += trimmed(sepText) + "\r\n";
-    for (const auto& record : records) {
-        for (std::size_t i = 0; i < record.fields.size(); ++i) {
+    std::string out;
+    int lastRow = rows.empty() ? 0 : rows.front().row - 1;
+    for (const auto& row : rows) {
+        for (int skipped = lastRow + 1; skipped < row.row; ++skipped)
+            out += "\r\n";
+        lastRow = row.row;
+        const std::size_t cells = std::max(width, row.cells.size());
+        for (std::size_t i = 0; i < cells; ++i) {
             if (i > 0)
                 out += separator;
-            const bool emptied = passwordColumn && i == *passwordColumn && rows.count(record.row);
-            out += emptied ? std::string() : csvField(record.fields[i], separator);
+            if (i >= row.cells.size() ||
+                (passwordColumn && i == *passwordColumn && emptied.count(row.row)))
+                continue;
+            out += csvField(row.cells[i].text, separator);
         }
         out += "\r\n";
     }
     return out;
 }
 
-ClientsList readClientsFile(const std::filesystem::path& file) {
+// UTF-8 with its mark, and CR LF: what a spreadsheet opens as it was.
+constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+
+std::string readWholeFile(const std::filesystem::path& file) {
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
     if (!std::filesystem::exists(status))
@@ -376,11 +425,63 @@ ClientsList readClientsFile(const std::filesystem::path& file) {
     if (in.bad())
         throw ClientsFileError("The clients file " + os::printablePath(file) +
                                " cannot be read to its end.");
+    return bytes;
+}
+
+} // namespace
+
+ClientsList parseClientsText(const std::string& bytes) {
+    return clientsOfRows(csvRows(bytes).rows);
+}
+
+std::string clientsTextWithoutPasswords(const std::string& bytes, const std::set<int>& rows) {
+    const CsvRows csv = csvRows(bytes);
+    std::string out(utf8Mark);
+    if (!csv.separatorLine.empty())
+        out += csv.separatorLine + "\r\n";
+    return out + csvWithoutPasswords(csv.rows, csv.separator, rows, 0);
+}
+
+ClientsFile::ClientsFile(const std::filesystem::path& file) : file_(file) {
+    std::string bytes = readWholeFile(file);
+    if (isWorkbookFile(bytes, file)) {
+        try {
+            sheet_ = readFirstSheet(std::move(bytes), os::printablePath(file.filename()));
+        } catch (const WorkbookError& problem) {
+            throw ClientsFileError(problem.what());
+        }
+    } else {
+        text_ = std::move(bytes);
+    }
     try {
-        return parseClientsText(bytes);
+        list_ = sheet_ ? clientsOfRows(*sheet_) : parseClientsText(text_);
     } catch (const ClientsFileError& problem) {
         throw ClientsFileError(problem.what() + std::string(" (") + os::printablePath(file) + ")");
     }
+}
+
+std::filesystem::path ClientsFile::copyWithoutPasswords() const {
+    std::filesystem::path name = file_.stem();
+    name += ".without-passwords";
+    name += sheet_ ? std::filesystem::path(".csv") : file_.extension();
+    return file_.parent_path() / name;
+}
+
+std::string ClientsFile::textWithoutPasswords(const std::set<int>& rows) const {
+    if (!sheet_)
+        return clientsTextWithoutPasswords(text_, rows);
+    std::size_t width = 0;
+    for (const auto& row : *sheet_)
+        width = std::max(width, row.cells.size());
+    // A sheet's blank rows at the top stay, so the rows keep Excel's numbers.
+    std::string out(utf8Mark);
+    for (int blank = 1; !sheet_->empty() && blank < sheet_->front().row; ++blank)
+        out += "\r\n";
+    return out + csvWithoutPasswords(*sheet_, ',', rows, width);
+}
+
+ClientsList readClientsFile(const std::filesystem::path& file) {
+    return ClientsFile(file).list();
 }
 
 } // namespace corvath::jobs::batch

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jobs/files/SheetRow.h"
+
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -11,8 +13,9 @@ namespace corvath::jobs::batch {
 
 // One client of the list, checked and ready to run.
 struct ClientRow {
-    // The row as a spreadsheet numbers it: the header is row 1, and a record
-    // whose quoted field holds line breaks is still one row.
+    // The row as a spreadsheet numbers it: in a CSV file the header is row
+    // 1 and a record whose quoted field holds line breaks is still one row;
+    // in a workbook it is the sheet's own row number.
     int row = 0;
     // The client's label, also the name of its folder under "clients".
     std::string label;
@@ -53,14 +56,46 @@ class ClientsFileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Reads a clients file as a spreadsheet or a text editor saves it: UTF-8
-// with or without a byte-order mark (or the Windows code page a plain "CSV"
-// save uses), CR LF or LF, quoted fields holding commas, quotes and line
-// breaks; columns found by their header names in any order, letter case and
-// outer blanks ignored. Blank rows are skipped. Throws ClientsFileError.
+// A clients file read from disk: CSV text as a spreadsheet or a text editor
+// saves it, or the first sheet of an Excel workbook (.xlsx), told apart by
+// the content, not the name.
+//
+// The CSV text may be UTF-8 with or without a byte-order mark (or the
+// Windows code page a plain "CSV" save uses), with CR LF or LF, quoted
+// fields holding commas, quotes and line breaks. A workbook's cells count
+// as Excel shows them. Either way the columns are found by their header
+// names in any order, letter case and outer blanks ignored, the header
+// being the first row that is not blank; blank rows are skipped, and rows
+// keep the numbers the spreadsheet shows.
+class ClientsFile {
+  public:
+    // Throws ClientsFileError for a file that cannot be used: not there,
+    // not readable, a bad workbook, no header, a column missing.
+    explicit ClientsFile(const std::filesystem::path& file);
+
+    const ClientsList& list() const { return list_; }
+    bool isWorkbook() const { return sheet_.has_value(); }
+
+    // Where a copy without the passwords goes, beside the file:
+    // "<name>.without-passwords.csv" (for a CSV file its own extension).
+    std::filesystem::path copyWithoutPasswords() const;
+
+    // The copy's content: CSV, UTF-8 with its byte-order mark and CR LF,
+    // every column and row as the file has them (a workbook's first sheet
+    // as Excel shows it), the password cell of the given rows emptied.
+    std::string textWithoutPasswords(const std::set<int>& rows) const;
+
+  private:
+    std::filesystem::path file_;
+    std::string text_;
+    std::optional<std::vector<SheetRow>> sheet_;
+    ClientsList list_;
+};
+
+// The list of a clients file; see ClientsFile.
 ClientsList readClientsFile(const std::filesystem::path& file);
 
-// The same from text already read, for the tests.
+// The list from CSV text already read, for the tests.
 ClientsList parseClientsText(const std::string& bytes);
 
 // The clients file's text again, UTF-8 with CR LF, with the password cell of

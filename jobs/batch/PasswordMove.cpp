@@ -2,19 +2,15 @@
 
 #include "jobs/batch/ClientsFile.h"
 #include "jobs/files/FileReplacement.h"
-#include "os/Utf8Path.h"
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace corvath::jobs::batch {
 
 PasswordsMoved movePasswordsToStore(const std::filesystem::path& clientsFile,
                                     os::CredentialStore& store) {
-    const ClientsList list = readClientsFile(clientsFile);
-    std::ifstream in(clientsFile, std::ios::binary);
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const ClientsFile file(clientsFile);
+    const ClientsList& list = file.list();
 
     PasswordsMoved moved;
     std::set<int> storedRows;
@@ -29,12 +25,10 @@ PasswordsMoved movePasswordsToStore(const std::filesystem::path& clientsFile,
             moved.problems.push_back("row " + std::to_string(client.row) + ": " + failure.what());
         }
     }
-    std::filesystem::path name = clientsFile.stem();
-    name += ".without-passwords";
-    name += clientsFile.extension();
-    moved.copy = clientsFile.parent_path() / name;
+    moved.copy = file.copyWithoutPasswords();
+    moved.copyOfWorkbook = file.isWorkbook();
     FileReplacement copy(moved.copy);
-    copy.write(clientsTextWithoutPasswords(bytes, storedRows));
+    copy.write(file.textWithoutPasswords(storedRows));
     copy.putInPlace();
     return moved;
 }

@@ -4,7 +4,6 @@
 #include "browser/BrowserLaunch.h"
 #include "DriverDownloadsStandIn.h"
 #include "LocalWebServer.h"
-#include "ZipWriter.h"
 #include "browser/BrowserError.h"
 #include "browser/ChromeVersion.h"
 #include "os/Utf8Path.h"
@@ -13,6 +12,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestBrowserLaunch.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include "browser/DriverFetch.h"
 #include "DriverDownloadsStandIn.h"
-#include "ZipWriter.h"
 #include "browser/DriverFetchError.h"
 #include "os/CancelToken.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ZipWriter.h"
 
 #ifndef _WIN32
 #include "tests/support/SmallMount.h"

@@ -5,6 +5,7 @@
 // out and asked anew; and no password anywhere in what the list leaves.
 #include "jobs/batch/BatchRun.h"
 #include "jobs/batch/PasswordMove.h"
+#include "tests/jobs/OpenpyxlWorkbook.h"
 #include "tests/jobs/QueueOperator.h"
 #include "tests/jobs/RecordingView.h"
 #include "tests/os/PrivateSecretService.h"
@@ -82,6 +83,38 @@ TEST(PasswordMove, TheFilesPasswordsGoIntoTheStoreAndACopyWithoutThemIsWrittenBe
     ASSERT_EQ(again.clients.size(), 2U);
     EXPECT_EQ(again.clients[0].label, "Shah, Sons");
     EXPECT_EQ(again.clients[0].password, "");
+}
+
+TEST(PasswordMove, AWorkbooksPasswordsGoIntoTheStoreAndItsSheetIntoACsvCopy) {
+    if (!canWriteOpenpyxlWorkbooks())
+        GTEST_SKIP() << "no Python with openpyxl in this build";
+    const auto service = secretService();
+    if (!service)
+        GTEST_SKIP() << "no keyring daemon can run here";
+    TempDir folder("corvath-move");
+    const fs::path file = folder.path() / "clients.xlsx";
+    writeOpenpyxlWorkbook(file,
+                          {{{"title", "Clients"},
+                            {"rows",
+                             {{"1", {"client", "username", "password", "jobs", "year", "notes"}},
+                              {"2", {"Shah", "shah_user", 12345678, "gstr1", "2023-24", "digits"}},
+                              {"3", {"Mehta", "mehta_user", nullptr, "gstr3b", "2023-24"}},
+                              {"4", {"Bad", "bad_user", "secret3", "gstr9", "2023-24"}}}}}});
+    const std::string workbook = fileText(file);
+
+    const auto store = os::CredentialStore::open();
+    const auto moved = movePasswordsToStore(file, *store);
+
+    EXPECT_EQ(moved.stored, 1);
+    EXPECT_TRUE(moved.copyOfWorkbook);
+    EXPECT_EQ(store->lookUp("shah_user"), std::optional<std::string>("12345678"));
+    EXPECT_EQ(fileText(file), workbook) << "the workbook is never changed";
+    EXPECT_EQ(moved.copy, folder.path() / "clients.without-passwords.csv");
+    EXPECT_EQ(fileText(moved.copy), "\xEF\xBB\xBF"
+                                    "client,username,password,jobs,year,notes\r\n"
+                                    "Shah,shah_user,,gstr1,2023-24,digits\r\n"
+                                    "Mehta,mehta_user,,gstr3b,2023-24,\r\n"
+                                    "Bad,bad_user,secret3,gstr9,2023-24,\r\n");
 }
 
 TEST(PasswordKeeper, NoStoreReachableSaysSoAndKeepsNothing) {

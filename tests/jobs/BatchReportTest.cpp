@@ -1,6 +1,7 @@
 #include "jobs/report/ReportFiles.h"
 
 #include "os/Utf8Path.h"
+#include "tests/jobs/PythonScript.h"
 #include "tests/support/CsvRows.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
@@ -67,18 +68,8 @@ const std::string acmeAprilLine = "Acme,27AAAAA0000A1Z5,gstr1,2023-24,April,down
 #ifdef CORVATH_REPORT_READER
 // The workbook as openpyxl reads it (see read_report_workbook.py).
 nlohmann::json workbookAsRead(const std::filesystem::path& file) {
-    const std::string command = std::string("'") + CORVATH_PYTHON3 + "' '" + CORVATH_REPORT_READER +
-                                "' '" + file.string() + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        throw std::runtime_error("cannot start " + command);
-    std::string output;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, got);
-    if (::pclose(pipe) != 0)
-        throw std::runtime_error("the workbook reader failed: " + output);
-    return nlohmann::json::parse(output);
+    return nlohmann::json::parse(
+        testing::pythonScriptOutput(CORVATH_REPORT_READER, {file.string()}));
 }
 
 std::vector<std::string> rowTexts(const nlohmann::json& row) {

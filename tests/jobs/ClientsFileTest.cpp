@@ -1,6 +1,7 @@
 #include "jobs/batch/ClientsFile.h"
 
 #include "os/Utf8Path.h"
+#include "tests/jobs/DescribedClients.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
 
@@ -12,31 +13,12 @@
 namespace corvath::jobs::batch {
 namespace {
 
-// A client as one line, so a table of files can say what each must give.
-std::string described(const ClientRow& client) {
-    std::string jobs;
-    for (const auto& job : client.jobs)
-        jobs += (jobs.empty() ? "" : " ") + job;
-    return "row " + std::to_string(client.row) + "|" + client.label + "|" + client.username + "|" +
-           client.password + "|" + jobs + "|" + client.financialYear + "|" +
-           client.month.value_or("(year)");
-}
-
 // The months a cell names, in the financial year's order.
 std::string monthsOf(const ClientRow& client) {
     std::string text;
     for (const auto& month : client.months)
         text += (text.empty() ? "" : " ") + month;
     return text;
-}
-
-std::vector<std::string> described(const ClientsList& list) {
-    std::vector<std::string> lines;
-    for (const auto& client : list.clients)
-        lines.push_back(described(client));
-    for (const auto& rejected : list.rejected)
-        lines.push_back("rejected " + rejected.reason);
-    return lines;
 }
 
 struct FileForm {

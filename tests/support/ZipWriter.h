@@ -1,7 +1,7 @@
 #pragma once
 
-// Zip archives for the driver fetch's tests, written with libzip as Chrome
-// for Testing's are: deflated entries under a platform folder.
+// Zip archives written with libzip for the tests: Chrome for Testing's
+// driver downloads, workbooks put together part by part.
 
 #include <zip.h>
 
