@@ -24,10 +24,11 @@ constexpr bool canWriteOpenpyxlWorkbooks() {
 // of a sheet.
 inline void writeOpenpyxlWorkbook(const std::filesystem::path& file, const nlohmann::json& sheets) {
 #ifdef CORVATH_CLIENTS_WORKBOOK_WRITER
-    const std::filesystem::path spec = file.parent_path() / (file.filename().string() + ".json");
-    std::ofstream(spec, std::ios::binary) << nlohmann::json{{"sheets", sheets}}.dump();
-    pythonScriptOutput(CORVATH_CLIENTS_WORKBOOK_WRITER, {spec.string(), file.string()});
-    std::filesystem::remove(spec);
+    const std::filesystem::path description =
+        file.parent_path() / (file.filename().string() + ".json");
+    std::ofstream(description, std::ios::binary) << nlohmann::json{{"sheets", sheets}}.dump();
+    pythonScriptOutput(CORVATH_CLIENTS_WORKBOOK_WRITER, {description.string(), file.string()});
+    std::filesystem::remove(description);
 #else
     (void)file;
     (void)sheets;

@@ -16,13 +16,13 @@ import openpyxl
 
 
 def main():
-    with open(sys.argv[1], encoding="utf-8") as spec_file:
-        spec = json.load(spec_file)
+    with open(sys.argv[1], encoding="utf-8") as description_file:
+        description = json.load(description_file)
     book = openpyxl.Workbook()
     book.remove(book.active)
-    for sheet_spec in spec["sheets"]:
-        sheet = book.create_sheet(sheet_spec["title"])
-        for row, values in sheet_spec["rows"].items():
+    for sheet_description in description["sheets"]:
+        sheet = book.create_sheet(sheet_description["title"])
+        for row, values in sheet_description["rows"].items():
             for column, value in enumerate(values, 1):
                 if value is None:
                     continue
