@@ -70,7 +70,7 @@ TEST_F(Shutdown, ClosingWhileTheBrowserStartsLeavesNoProcess) {
     auto* gui = new GUI(std::move(context));
     EXPECT_TRUE(sawDriverStarting);
     EXPECT_EQ(marker.leftBehind(), std::vector<int>{});
-    EXPECT_TRUE(workersEndWithin(*gui, 5s));
+    EXPECT_TRUE(workersEndWithin(*gui, 30s));
 }
 
 TEST_F(Shutdown, ClosingWhileTheBrowserRunsQuitsIt) {

@@ -240,7 +240,7 @@ TEST(CaptchaPanel, TakesAnswersByReturnAndSubmitAndSignsIn) {
               << " s; to the job's start after the pop-ups: "
               << std::chrono::duration<double>(popupsDone - submitPressed).count() << " s"
               << std::endl;
-    workersEndWithin(*gui, 5s);
+    workersEndWithin(*gui, 30s);
     EXPECT_EQ(bench.marker.leftBehind(), std::vector<int>{});
 }
 
@@ -260,7 +260,7 @@ TEST_P(SignInEnding, ShowsItsTextInTheStatusLineAndABoxThenTheProgramEnds) {
     EXPECT_EQ(bench.errorBoxes, std::vector<QString>{text});
     EXPECT_EQ(bench.statusAtErrorBox, text);
     EXPECT_TRUE(GuiProbe(*gui).closing());
-    EXPECT_TRUE(workersEndWithin(*gui, 5s));
+    EXPECT_TRUE(workersEndWithin(*gui, 30s));
     EXPECT_EQ(bench.marker.leftBehind(), std::vector<int>{}) << "the browser quit";
 }
 

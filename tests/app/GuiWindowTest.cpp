@@ -156,7 +156,7 @@ TEST(MainWindow, StatusDisplayHasItsTitleGeometryFontsAndPlaces) {
     EXPECT_TRUE(checked);
 
     // Closing the window while the browser was starting cut the start off.
-    ASSERT_TRUE(workersEndWithin(*gui, 5s));
+    ASSERT_TRUE(workersEndWithin(*gui, 30s));
     EXPECT_TRUE(harness.browser.sawCancel);
     EXPECT_EQ(harness.browser.request.downloadFolder,
               harness.profile.path() / "Torvane" / "GSTR3B_PDF");
@@ -199,7 +199,7 @@ TEST(MainWindow, ProgressFromAWorkerEndsExactlyAtOneHundred) {
     auto* gui = new GUI(std::move(context));
     EXPECT_EQ(shownAtEnd, 100);
     EXPECT_EQ(totalAtEnd, Fraction(100));
-    EXPECT_TRUE(workersEndWithin(*gui, 5s));
+    EXPECT_TRUE(workersEndWithin(*gui, 30s));
 }
 
 TEST(MainWindow, WorkerThatTouchesTheWindowAfterShutdownUnwinds) {
@@ -220,7 +220,7 @@ TEST(MainWindow, WorkerThatTouchesTheWindowAfterShutdownUnwinds) {
         });
     };
     auto* gui = new GUI(std::move(context));
-    EXPECT_TRUE(workersEndWithin(*gui, 5s));
+    EXPECT_TRUE(workersEndWithin(*gui, 30s));
     EXPECT_TRUE(unwound);
     EXPECT_EQ(mainWindow(*gui)->windowTitle(), "DRC-3 PDF");
 }

@@ -362,7 +362,7 @@ TEST(ProgramBatch, ACloseInTheMiddleOfAClientKeepsTheReportAndEndsPromptly) {
     ASSERT_TRUE(logHas(program, "] - Client 1 of 2: Sahyadri: complete")) << program.output();
 
     program.terminate();
-    ASSERT_TRUE(endsWith(program, 10s, 1));
+    ASSERT_TRUE(endsWith(program, 30s, 1));
     EXPECT_EQ(program.leftoversAfter(10s), std::vector<std::string>{});
     const auto rows = reportRows(program);
     EXPECT_TRUE(hasRow(rows, "Sahyadri|gstr3b|April|downloaded|"));

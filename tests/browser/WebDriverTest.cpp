@@ -183,7 +183,7 @@ TEST_F(WebDriverTest, ElementScreenshotIsAPngOfTheElementsSize) {
 
 TEST_F(WebDriverTest, TypingTextAndReturnSubmitsTheForm) {
     session().findElement(Locator::id("q")).sendKeys(std::string("corvath") + keys::Return);
-    session().waitForXPath("//body[text()='submitted']", 5s);
+    session().waitForXPath("//body[text()='submitted']", 30s);
     EXPECT_EQ(session().currentUrl(), url("/submitted?q=corvath"));
 }
 

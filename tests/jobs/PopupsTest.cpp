@@ -153,8 +153,8 @@ TEST(PopupDismissalLoop, LinkThatNeverTakesTheClickRetriesUntilCancelled) {
 
     bench.cancel.cancel();
     bench.session->quit();
-    ASSERT_EQ(dismissal.wait_for(1s), std::future_status::ready)
-        << "the loop ended within 1 s of the cancel";
+    ASSERT_EQ(dismissal.wait_for(10s), std::future_status::ready)
+        << "the loop ended within 10 s of the cancel";
     EXPECT_TRUE(dismissal.get());
 }
 

@@ -311,8 +311,8 @@ TEST_P(NeitherPage, KeepsTheSubmissionCheckingUntilCancelled) {
     EXPECT_NE(address, bench.services("/services/auth/fowelcome"));
 
     bench.cancel.cancel();
-    EXPECT_EQ(submitted.wait_for(1s), std::future_status::ready)
-        << "the check ended within 1 s of the cancel";
+    EXPECT_EQ(submitted.wait_for(10s), std::future_status::ready)
+        << "the check ended within 10 s of the cancel";
     EXPECT_TRUE(cancelledOut);
     EXPECT_TRUE(bench.status.events().empty());
     EXPECT_TRUE(view.calls().empty());

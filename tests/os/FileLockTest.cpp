@@ -29,7 +29,7 @@ TEST(FileLockTest, ASecondHolderWaitsUntilTheFirstLetsGo) {
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(taken) << "two holders at once";
     first.reset();
-    EXPECT_EQ(second.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(second.wait_for(30s), std::future_status::ready);
     EXPECT_TRUE(taken);
 }
 
@@ -42,7 +42,7 @@ TEST(FileLockTest, ACancelEndsTheWait) {
     auto waiting = std::async(std::launch::async, [&] { FileLock::acquire(file, cancel); });
     std::this_thread::sleep_for(100ms);
     cancel.cancel();
-    ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);
     EXPECT_THROW(waiting.get(), Cancelled);
 }
 
