@@ -64,10 +64,13 @@ namespace {
 
 std::shared_ptr<Session> startSession(const std::filesystem::path& driver,
                                       const LaunchOptions& options, LaunchGuard& guard) {
-    auto service = ChromeDriverService::start(driver, options.driverEnvironment, guard,
-                                              options.driverStartTimeout);
+    LaunchOptions::DriverLimits limits{options.driverStartTimeout, options.newSessionTimeout};
+    if (const auto own = options.limitsOf.find(driver); own != options.limitsOf.end())
+        limits = own->second;
+    auto service =
+        ChromeDriverService::start(driver, options.driverEnvironment, guard, limits.start);
     auto capabilities = chromeCapabilities(options, service.profileFolder());
-    auto session = Session::create(std::move(service), capabilities, options.newSessionTimeout);
+    auto session = Session::create(std::move(service), capabilities, limits.newSession);
     session->cancelWith(guard.token());
     return session;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,6 +32,15 @@ struct LaunchOptions {
     // How long a ready driver may take to open the browser; a driver that
     // has not answered New Session by then counts as failed.
     std::chrono::milliseconds newSessionTimeout = std::chrono::seconds(60);
+    // Limits of their own for particular drivers, in place of the two above:
+    // a driver known to hang can be given up on sooner without cutting short
+    // the real one after it, which a busy machine may take long to start and
+    // longer to open Chrome.
+    struct DriverLimits {
+        std::chrono::milliseconds start;
+        std::chrono::milliseconds newSession;
+    };
+    std::map<std::filesystem::path, DriverLimits> limitsOf;
     // Receives one line for each driver tried and why it failed; empty
     // prints them on standard output.
     std::function<void(const std::string&)> diagnostics;

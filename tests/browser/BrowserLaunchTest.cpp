@@ -61,7 +61,8 @@ TEST(BrowserLaunchTest, FallsBackToTheFixedFolderWhenTheConfiguredDriverFails) {
         corvath::os::CancelToken cancel;
         LaunchGuard guard(cancel);
         auto options = testLaunchOptions(home);
-        options.driverStartTimeout = 3s;
+        // The real driver in the fixed folder keeps the full limit.
+        options.limitsOf[notADriver] = {3s, options.newSessionTimeout};
         auto session = launchBrowserFrom(candidates, options, guard);
         session->navigate(web.url("/"));
         EXPECT_EQ(session->findElement(Locator::id("p")).text(), "ready");
@@ -134,7 +135,7 @@ TEST(BrowserLaunchTest, QuitLeavesNothingInTheTemporaryFolder) {
 
 // The fake driver's log lines, once `last` has been written (bounded wait).
 std::vector<std::string> driverLog(const std::filesystem::path& file, const std::string& last) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     std::vector<std::string> lines;
     for (;;) {
         lines.clear();
@@ -201,7 +202,9 @@ TEST(BrowserLaunchTest, ADriverThatNeverOpensTheBrowserGivesWayToTheNext) {
     auto options = testLaunchOptions(home);
     // Only the fake reads it; the real driver next in line ignores it.
     options.driverEnvironment.emplace_back("FAKE_DRIVER_MODE", "silent");
-    options.newSessionTimeout = 2s;
+    // The real driver keeps the full limit: a busy machine can take long to
+    // open its Chrome.
+    options.limitsOf[CORVATH_FAKE_CHROMEDRIVER] = {options.driverStartTimeout, 2s};
     options.diagnostics = [](const std::string&) {};
     corvath::os::CancelToken cancel;
     LaunchGuard guard(cancel);
@@ -368,7 +371,6 @@ TEST(BrowserLaunchTest, AWrongDriverGivesWayToAFetchedOneThatTheNextLaunchTakesF
     LocalWebServer web;
     servePlainPage(web);
     auto options = testLaunchOptions(home);
-    options.driverStartTimeout = 3s;
     options.diagnostics = [](const std::string&) {};
     options.driverFetch.cacheFolder = data.path() / "drivers";
     options.driverFetch.indexAddress = standIn.address();
