@@ -73,6 +73,10 @@ CaptchaPanel::CaptchaPanel(QWidget* window, const QPixmap& picture, Handlers han
 }
 
 CaptchaPanel::~CaptchaPanel() {
+    // A focused entry sends its focus-out while it is being destroyed, when
+    // it is no longer a QLineEdit: the filter must not see that.
+    if (captchaInput)
+        captchaInput->removeEventFilter(this);
     delete centerTitle.data();
     delete captchaImage.data();
     delete captchaInput.data();
@@ -103,7 +107,7 @@ void CaptchaPanel::keepAnswerShort() {
 }
 
 bool CaptchaPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == captchaInput && event->type() == QEvent::KeyRelease && handlers_.keyReleased)
+    if (event->type() == QEvent::KeyRelease && watched == captchaInput && handlers_.keyReleased)
         handlers_.keyReleased(static_cast<QKeyEvent*>(event));
     return QObject::eventFilter(watched, event);
 }
