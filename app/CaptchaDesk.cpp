@@ -127,13 +127,7 @@ void CaptchaDesk::showCaptcha(const jobs::batch::CaptchaQuestion& question) {
     showPicture(question);
     if (clientLabel_)
         clientLabel_->setText(QString::fromStdString(question.clientText));
-    if (captchaPanel_->captchaInput) {
-        captchaPanel_->captchaInput->clear();
-        captchaPanel_->captchaInput->setEnabled(true);
-        captchaPanel_->captchaInput->setFocus();
-    }
-    if (captchaPanel_->submitButton)
-        captchaPanel_->submitButton->setEnabled(true);
+    openEntry(true);
     shown_ = Shown{question.id, false, false};
     setProcessing("Please solve the captcha...");
 }
@@ -148,14 +142,20 @@ void CaptchaDesk::showChecking(const jobs::batch::CaptchaQuestion& question) {
         clientLabel_->setText(
             QString::fromStdString("Checking the answer for " + question.clientText));
     // Nothing typed now could reach a client: the entry waits for the verdict.
-    if (captchaPanel_->captchaInput) {
-        captchaPanel_->captchaInput->clear();
-        captchaPanel_->captchaInput->setEnabled(false);
-    }
-    if (captchaPanel_->submitButton)
-        captchaPanel_->submitButton->setEnabled(false);
+    openEntry(false);
     shown_ = Shown{question.id, true, false};
     setProcessing("Checking the answer...");
+}
+
+void CaptchaDesk::openEntry(bool open) {
+    if (captchaPanel_->captchaInput) {
+        captchaPanel_->captchaInput->clear();
+        captchaPanel_->captchaInput->setEnabled(open);
+        if (open)
+            captchaPanel_->captchaInput->setFocus();
+    }
+    if (captchaPanel_->submitButton)
+        captchaPanel_->submitButton->setEnabled(open);
 }
 
 void CaptchaDesk::setProcessing(const char* text) {

@@ -57,6 +57,8 @@ class CaptchaDesk {
     void showCaptcha(const jobs::batch::CaptchaQuestion& question);
     void showChecking(const jobs::batch::CaptchaQuestion& question);
     void showPicture(const jobs::batch::CaptchaQuestion& question);
+    // Empties the entry; open, it takes the operator's typing.
+    void openEntry(bool open);
     void setProcessing(const char* text);
     void answerCaptcha();
     void answerPassword();
