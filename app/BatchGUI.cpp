@@ -7,6 +7,7 @@
 #include "app/Version.h"
 #include "app/WindowLayout.h"
 #include "app/WindowWidgets.h"
+#include "browser/DriverFetchProgress.h"
 #include "jobs/batch/BatchRun.h"
 #include "jobs/batch/ClientsFile.h"
 #include "os/Utf8Path.h"
@@ -166,7 +167,7 @@ void BatchGUI::runList() {
     const AppContext& context = shell_.context();
     jobs::batch::ClientRunParts parts;
     shell_.wireBrowser(parts, [this](const browser::DriverFetchProgress& fetch) {
-        setStatus(driverFetchStatus(fetch));
+        setStatus(browser::statusText(fetch));
     });
     parts.clientsFolder = context.locations.dataFolder() / "clients";
     parts.captchas = &captchas_;
