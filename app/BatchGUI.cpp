@@ -7,6 +7,7 @@
 #include "app/Version.h"
 #include "app/WindowLayout.h"
 #include "app/WindowWidgets.h"
+#include "browser/DriverFetchProgress.h"
 #include "jobs/batch/BatchRun.h"
 #include "jobs/batch/ClientsFile.h"
 #include "os/Utf8Path.h"
@@ -166,7 +167,7 @@ void BatchGUI::runList() {
     const AppContext& context = shell_.context();
     jobs::batch::ClientRunParts parts;
     shell_.wireBrowser(parts, [this](const browser::DriverFetchProgress& fetch) {
-        setStatus(driverFetchStatus(fetch));
+        setStatus(browser::statusText(fetch));
     });
     parts.clientsFolder = context.locations.dataFolder() / "clients";
     parts.captchas = &captchas_;
@@ -179,13 +180,11 @@ void BatchGUI::runList() {
                     [](const jobs::batch::ClientRow& client) { return client.password.empty(); });
     if (anyFromStore) {
         passwords_ = jobs::batch::PasswordKeeper::openPlatformStore();
-        if (!passwords_->storeReachable()) {
-            const std::string text = passwords_->whyNoStore() +
-                                     ". Empty password cells are asked for in this window, for "
-                                     "this sitting only.";
-            setStatus(text);
-            shell_.log().debug(text);
-        }
+        if (!passwords_->storeReachable())
+            noteNoStore(passwords_->whyNoStore(), passwords_->whyNoStoreInDetail());
+        passwords_->whenStoreLost([this](const std::string& line, const std::string& detail) {
+            noteNoStore(line, line + " (" + detail + ")");
+        });
         parts.passwords = passwords_.get();
     }
 
@@ -218,9 +217,27 @@ void BatchGUI::onWindow(const std::function<void()>& change) {
 
 void BatchGUI::setStatus(const std::string& text) {
     onWindow([this, text] {
-        if (processingLabel_)
-            processingLabel_->setText(QString::fromStdString(text));
+        status_ = text;
+        showStatus();
     });
+}
+
+void BatchGUI::noteNoStore(const std::string& line, const std::string& detail) {
+    shell_.log().debug(detail);
+    onWindow([this, line] {
+        storeNote_ = line;
+        showStatus();
+    });
+}
+
+void BatchGUI::showStatus() {
+    if (!processingLabel_)
+        return;
+    // The missing store matters for every password asked until the end, so
+    // it stays above whatever the list says next.
+    const std::string text =
+        storeNote_.empty() || status_ == storeNote_ ? status_ : storeNote_ + "\n" + status_;
+    processingLabel_->setText(QString::fromStdString(text));
 }
 
 void BatchGUI::setSessionLine(int slot, const std::string& text) {
@@ -309,8 +326,16 @@ void BatchGUI::endWithError(const std::string& text) {
 
 void BatchGUI::showFrontCaptcha() {
     onWindow([this] {
-        if (captchaDesk_)
-            captchaDesk_->refresh();
+        if (!captchaDesk_)
+            return;
+        captchaDesk_->refresh();
+        // The desk writes its own words on the status line; the note on the
+        // store goes back above them.
+        if (!storeNote_.empty() && processingLabel_ &&
+            !processingLabel_->text().startsWith(QString::fromStdString(storeNote_))) {
+            status_ = processingLabel_->text().toStdString();
+            showStatus();
+        }
     });
 }
 

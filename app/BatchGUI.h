@@ -48,6 +48,11 @@ class BatchGUI {
     // Shows the queue's front question, or takes the panel away.
     void showFrontCaptcha();
     void setStatus(const std::string& text);
+    // No store to keep passwords in, from the start or since a call found it
+    // gone: its line on the status line for the rest of the run, its detail
+    // in the log.
+    void noteNoStore(const std::string& line, const std::string& detail);
+    void showStatus();
     void setSessionLine(int slot, const std::string& text);
     void setClientsDone(int done, int total);
     void showFinished(const std::string& summary,
@@ -78,6 +83,9 @@ class BatchGUI {
     QScrollArea* attentionList_ = nullptr;
     QPushButton* reportButton_ = nullptr;
     std::unique_ptr<CaptchaDesk> captchaDesk_;
+    // What the status line says, with the note on a missing store above it.
+    std::string status_;
+    std::string storeNote_;
 };
 
 } // namespace corvath

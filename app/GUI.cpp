@@ -10,6 +10,7 @@
 #include "app/WindowWidgets.h"
 #include "browser/BrowserError.h"
 #include "browser/BrowserLaunch.h"
+#include "browser/DriverFetchProgress.h"
 #include "browser/LaunchGuard.h"
 #include "browser/Session.h"
 #include "jobs/Dispatch.h"
@@ -202,7 +203,7 @@ void GUI::setProcessingText(const std::string& text) {
 }
 
 void GUI::showDriverFetch(const browser::DriverFetchProgress& fetch) {
-    setProcessingText(driverFetchStatus(fetch));
+    setProcessingText(browser::statusText(fetch));
     shell_.onGuiThread([this, fetch] {
         if (!progressBar)
             return;

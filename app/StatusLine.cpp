@@ -50,11 +50,4 @@ void setStatusLineText(QLabel* label, const QString& text) {
     spacer->setFixedHeight(spacerBase + extra);
 }
 
-std::string driverFetchStatus(const browser::DriverFetchProgress& progress) {
-    std::string text = "Fetching ChromeDriver " + progress.version + " \u2026";
-    if (progress.percent >= 0)
-        text += " " + std::to_string(progress.percent) + "%";
-    return text;
-}
-
 } // namespace corvath

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "browser/DriverFetch.h"
-
 #include <QString>
 
 #include <string>
@@ -21,9 +19,5 @@ void makeWrappingStatusLine(QLabel* label);
 // much as downward: the spacer above it grows by the same height, which keeps
 // the label's first line where a one-line text sits and lets it grow down.
 void setStatusLineText(QLabel* label, const QString& text);
-
-// "Fetching ChromeDriver 131.0.6778.204 … 43%"; without the share while the
-// size is not known.
-std::string driverFetchStatus(const browser::DriverFetchProgress& progress);
 
 } // namespace corvath

@@ -13,6 +13,26 @@
 
 namespace corvath {
 
+namespace {
+
+std::string storeUnavailableWords(os::StoreUnavailable::Reason reason) {
+    switch (reason) {
+    case os::StoreUnavailable::Reason::Locked:
+        return "The system's password store is locked: unlock it in the desktop's password "
+               "manager and run this again. The clients file is unchanged.";
+    case os::StoreUnavailable::Reason::NotAnswering:
+        return "The credential store is not answering: try again once the desktop's password "
+               "manager runs normally. The clients file is unchanged.";
+    case os::StoreUnavailable::Reason::NoStore:
+        break;
+    }
+    return "The system's password store cannot be reached (no password manager such as GNOME "
+           "Keyring or KWallet runs in this session), so the passwords stay in the clients "
+           "file, which is unchanged.";
+}
+
+} // namespace
+
 int storePasswords(const std::filesystem::path& clientsFile) {
     try {
         const auto store = os::CredentialStore::open();
@@ -35,6 +55,11 @@ int storePasswords(const std::filesystem::path& clientsFile) {
         std::cout << text << std::endl;
         QMessageBox::information(nullptr, "Corvath", QString::fromStdString(text));
         return moved.problems.empty() ? 0 : 1;
+    } catch (const os::StoreUnavailable& failure) {
+        const std::string text = storeUnavailableWords(failure.reason());
+        std::cout << "Error: " << text << " (" << failure.what() << ")" << std::endl;
+        errorBox(nullptr, QString::fromStdString(text));
+        return 1;
     } catch (const std::exception& failure) {
         std::cout << "Error: " << failure.what() << std::endl;
         errorBox(nullptr, QString::fromStdString(failure.what()));

@@ -9,6 +9,7 @@
 #include "os/Utf8Path.h"
 
 #include <iostream>
+#include <optional>
 
 namespace corvath::browser {
 
@@ -108,17 +109,39 @@ std::string reportedDriverVersion(const Session& session) {
     return parseVersionOutput(version->get<std::string>());
 }
 
-// What the user can do once no driver worked, in one sentence.
-std::string adviceFor(const DriverFetchSettings& fetch, const std::string& chromeVersion) {
-    const std::string place =
-        "put a ChromeDriver " + majorOf(chromeVersion) + " at " +
-        os::printablePath(cachedDriverFile(fetch.cacheFolder, chromeVersion)) +
-        " or set CHROME_DRIVER_PATH to one";
-    if (!fetch.fetchAllowed)
-        return "Fetching drivers is off (CHROME_DRIVER_FETCH): " + place +
-               ", then start the program again.";
-    return "Check the internet connection (and proxy settings) and start the program again, or " +
-           place + ".";
+// What the user can do once no driver worked: the fetch's failure says which
+// advice fits.
+std::string adviceFor(const DriverFetchSettings& fetch, const std::string& chromeVersion,
+                      DriverFetchFailure failure) {
+    return driverFetchAdvice(failure, majorOf(chromeVersion),
+                             os::printablePath(cachedDriverFile(fetch.cacheFolder, chromeVersion)));
+}
+
+// The driver from the cache or the fetch, started. A cached one that passes
+// its check and still does not start Chrome is moved aside and fetched again,
+// once: a second failure is the driver's or Chrome's to explain, not the
+// cache's.
+std::shared_ptr<Session> startFetchedDriver(const std::string& chromeVersion,
+                                            const LaunchOptions& options, LaunchGuard& guard,
+                                            const DriverFetchSettings& fetch, ReadyDriver& ready) {
+    ready = driverForChrome(chromeVersion, fetch, guard.token());
+    try {
+        return startSession(ready.file, options, guard);
+    } catch (const BrowserError& failure) {
+        guard.throwIfCancelled();
+        if (ready.fetched)
+            throw DriverFetchError(DriverFetchFailure::chromeDidNotStart,
+                                   os::printablePath(ready.file) + ": " + failure.what());
+        setCachedDriverAside(ready, failure.what(), fetch, guard.token());
+    }
+    ready = driverForChrome(chromeVersion, fetch, guard.token());
+    try {
+        return startSession(ready.file, options, guard);
+    } catch (const BrowserError& failure) {
+        guard.throwIfCancelled();
+        throw DriverFetchError(DriverFetchFailure::chromeDidNotStart,
+                               os::printablePath(ready.file) + ": " + failure.what());
+    }
 }
 
 } // namespace
@@ -139,6 +162,7 @@ std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::pa
     const bool fetchSet = !options.driverFetch.cacheFolder.empty() && !chromeVersion.empty();
 
     std::shared_ptr<Session> session;
+    std::string started;
     std::string failures;
     const auto failed = [&](const std::string& line) {
         report(options, "ChromeDriver failed: " + line);
@@ -157,8 +181,13 @@ std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::pa
             continue;
         }
         const std::string driverVersion = reportedDriverVersion(*session);
-        if (!fetchSet || driverVersion.empty() || majorOf(driverVersion) == majorOf(chromeVersion))
+        if (!fetchSet || driverVersion.empty() ||
+            majorOf(driverVersion) == majorOf(chromeVersion)) {
+            started = os::printablePath(candidate) + ", version " +
+                      (driverVersion.empty() ? std::string("unknown") : driverVersion) +
+                      ", as configured or found";
             break;
+        }
         // It answers, but Chrome's next update would part them anyway: a
         // matching driver from the cache or the fetch is the surer start.
         session->quit();
@@ -167,27 +196,29 @@ std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::pa
         failed(os::printablePath(candidate) + ": it is ChromeDriver " + driverVersion +
                ", not one for Chrome " + chromeVersion);
     }
+    std::optional<DriverFetchFailure> fetchFailure;
     if (!session && fetchSet) {
+        DriverFetchSettings fetch = options.driverFetch;
+        if (!fetch.log)
+            fetch.log = [&options](const std::string& line) { report(options, line); };
+        ReadyDriver ready;
         try {
-            const auto driver = driverForChrome(chromeVersion, options.driverFetch, guard.token());
-            try {
-                session = startSession(driver, options, guard);
-            } catch (const BrowserError& failure) {
-                guard.throwIfCancelled();
-                failed(os::printablePath(driver) + ": " + failure.what());
-            }
+            session = startFetchedDriver(chromeVersion, options, guard, fetch, ready);
+            started = os::printablePath(ready.file) + ", version " + ready.version +
+                      (ready.fetched ? ", fetched now" : ", from the driver cache");
         } catch (const os::Cancelled&) {
             throw LaunchCancelled();
         } catch (const DriverFetchError& failure) {
             guard.throwIfCancelled();
+            fetchFailure = failure.kind();
             failed(failure.what());
         }
     }
     if (!session) {
         // What to do comes before the details, where a reader still is.
         std::string message = "Chrome could not be started through ChromeDriver.";
-        if (fetchSet)
-            message += " " + adviceFor(options.driverFetch, chromeVersion);
+        if (fetchFailure)
+            message += " " + adviceFor(options.driverFetch, chromeVersion, *fetchFailure);
         message += " Tried ";
         message += failures.empty() ? std::string("no driver") : failures;
         if (message.back() != '.')
@@ -197,6 +228,7 @@ std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::pa
         throw NoDriverStarted(message);
     }
 
+    report(options, "ChromeDriver started: " + started);
     try {
         session->setImplicitWait(2s);
         if (!options.downloadFolder.empty())

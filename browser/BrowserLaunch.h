@@ -41,8 +41,10 @@ struct LaunchOptions {
         std::chrono::milliseconds newSession;
     };
     std::map<std::filesystem::path, DriverLimits> limitsOf;
-    // Receives one line for each driver tried and why it failed; empty
-    // prints them on standard output.
+    // Receives one line for each driver tried and why it failed, the driver
+    // cache's changes, and last the driver that started (its path, version,
+    // and whether configured, cached or fetched); empty prints them on
+    // standard output.
     std::function<void(const std::string&)> diagnostics;
     // The last resort once the candidates have failed: a driver for Chrome's
     // version from the driver cache, or fetched into it. Its cache folder
@@ -77,14 +79,16 @@ std::vector<std::filesystem::path> driverCandidates(const std::filesystem::path&
 // tried. With `chromeVersion` known and options.driverFetch set, a driver
 // that starts a session but reports another major version than Chrome's
 // counts as failed too, and after the candidates comes the driver cache and
-// the fetch (driverForChrome), whose driver starts as a candidate's does.
+// the fetch (driverForChrome), whose driver starts as a candidate's does; a
+// cached one that does not start Chrome is moved aside and fetched again,
+// once.
 // When none works, NoDriverStarted names every candidate with its reason
 // (the cache and the fetch with theirs), followed by `searchNote` and, with
-// the fetch set, what the user can do. Then sets the 2-second implicit wait
-// and the download folder. LaunchCancelled when the guard's token is
-// cancelled at any point; nothing is left running then either. The session
-// stops on the guard's token (Session::cancelWith). os::UnrepresentablePath, before
-// anything starts, for a download folder without a UTF-8 form.
+// the fetch set, what the user can do about the fetch's kind of failure. Then sets the 2-second
+// implicit wait and the download folder. LaunchCancelled when the guard's token is cancelled at any
+// point; nothing is left running then either. The session stops on the guard's token
+// (Session::cancelWith). os::UnrepresentablePath, before anything starts, for a download folder
+// without a UTF-8 form.
 std::shared_ptr<Session> launchBrowserFrom(const std::vector<std::filesystem::path>& candidates,
                                            const LaunchOptions& options, LaunchGuard& guard,
                                            const std::string& searchNote = {},

@@ -68,7 +68,8 @@ void unpackDriver(const std::filesystem::path& zipFile, const std::string& drive
         zip_error_init_with_code(&error, openError);
         const std::string why = zip_error_strerror(&error);
         zip_error_fini(&error);
-        throw DriverFetchError("the download is not a whole zip archive (" + why + ")");
+        throw DriverFetchError(DriverFetchFailure::damagedDownload,
+                               "the download is not a whole zip archive (" + why + ")");
     }
 
     const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
@@ -79,29 +80,34 @@ void unpackDriver(const std::filesystem::path& zipFile, const std::string& drive
         // Only the driver is taken out, but an archive that tries to climb
         // out of its folder is no archive from Chrome for Testing.
         if (!staysInsideFolder(name))
-            throw DriverFetchError("the download holds a path that leaves its folder (\"" + name +
-                                   "\"); it was not unpacked");
+            throw DriverFetchError(DriverFetchFailure::unsafeDownload,
+                                   "the download holds a path that leaves its folder (\"" + name +
+                                       "\"); it was not unpacked");
         if (driverEntry < 0 && lastPart(name) == driverName)
             driverEntry = i;
     }
     if (driverEntry < 0)
-        throw DriverFetchError("the download holds no " + driverName);
+        throw DriverFetchError(DriverFetchFailure::damagedDownload,
+                               "the download holds no " + driverName);
 
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(driverEntry), 0, &stat) != 0 ||
         (stat.valid & ZIP_STAT_SIZE) == 0 || stat.size == 0 || stat.size > largestDriver)
-        throw DriverFetchError("the download's " + driverName + " has no plausible size");
+        throw DriverFetchError(DriverFetchFailure::damagedDownload,
+                               "the download's " + driverName + " has no plausible size");
 
     std::unique_ptr<zip_file_t, EntryClose> entry(
         zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(driverEntry), 0));
     if (!entry)
-        throw DriverFetchError("the download's " + driverName + " cannot be read (" +
-                               zip_strerror(archive.get()) + ")");
+        throw DriverFetchError(DriverFetchFailure::damagedDownload,
+                               "the download's " + driverName + " cannot be read (" +
+                                   zip_strerror(archive.get()) + ")");
     std::unique_ptr<std::FILE, FileClose> out(openForWriting(target));
     const auto writeFailure = [&target] {
-        return DriverFetchError("cannot write " + os::printablePath(target) + ": " +
-                                os::systemErrorText(static_cast<unsigned long>(errno)));
+        return DriverFetchError(DriverFetchFailure::cacheNotWritable,
+                                "cannot write " + os::printablePath(target) + ": " +
+                                    os::systemErrorText(static_cast<unsigned long>(errno)));
     };
     if (!out)
         throw writeFailure();
@@ -111,8 +117,9 @@ void unpackDriver(const std::filesystem::path& zipFile, const std::string& drive
     for (;;) {
         const zip_int64_t n = zip_fread(entry.get(), buffer, sizeof buffer);
         if (n < 0)
-            throw DriverFetchError("the download is damaged (" +
-                                   std::string(zip_file_strerror(entry.get())) + ")");
+            throw DriverFetchError(DriverFetchFailure::damagedDownload,
+                                   "the download is damaged (" +
+                                       std::string(zip_file_strerror(entry.get())) + ")");
         if (n == 0)
             break;
         errno = 0;
@@ -128,7 +135,8 @@ void unpackDriver(const std::filesystem::path& zipFile, const std::string& drive
     if (std::fclose(out.release()) != 0)
         throw writeFailure();
     if (written != stat.size)
-        throw DriverFetchError("the download's " + driverName + " is cut short");
+        throw DriverFetchError(DriverFetchFailure::damagedDownload,
+                               "the download's " + driverName + " is cut short");
 
     std::error_code failed;
     std::filesystem::permissions(
@@ -138,8 +146,9 @@ void unpackDriver(const std::filesystem::path& zipFile, const std::string& drive
             std::filesystem::perms::others_exec,
         std::filesystem::perm_options::replace, failed);
     if (failed)
-        throw DriverFetchError("cannot make " + os::printablePath(target) +
-                               " executable: " + failed.message());
+        throw DriverFetchError(DriverFetchFailure::cacheNotWritable,
+                               "cannot make " + os::printablePath(target) +
+                                   " executable: " + failed.message());
 }
 
 } // namespace corvath::browser

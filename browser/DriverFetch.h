@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/DriverFetchProgress.h"
 #include "browser/DriverIndex.h"
 
 #include <filesystem>
@@ -17,12 +18,6 @@ namespace corvath::browser {
 inline constexpr const char* chromeForTestingAddress =
     "https://googlechromelabs.github.io/chrome-for-testing";
 
-// How a fetch goes, for the status line.
-struct DriverFetchProgress {
-    std::string version; // the driver being fetched
-    int percent = -1;    // 0 to 100; -1 while the size is not known
-};
-
 struct DriverFetchSettings {
     // The driver cache, "<data folder>/drivers": one folder per driver
     // version holding the driver. Empty: neither the cache nor a fetch is
@@ -34,8 +29,17 @@ struct DriverFetchSettings {
     std::string indexAddress = chromeForTestingAddress;
     // Trusted roots for the download; empty: the system's trust store.
     std::string caFile;
-    // Called on the fetching thread; must not throw.
+    // Both called on the fetching thread; must not throw.
     std::function<void(const DriverFetchProgress&)> progress;
+    // Lines for the program's log: a driver moved aside, leftovers removed.
+    std::function<void(const std::string&)> log;
+};
+
+// A driver ready to start, with where it came from.
+struct ReadyDriver {
+    std::filesystem::path file;
+    std::string version;  // as it reports for --version
+    bool fetched = false; // false: it was in the cache
 };
 
 // "chromedriver.exe" on Windows, "chromedriver" elsewhere.
@@ -65,11 +69,24 @@ std::string checkedDriverVersion(const std::filesystem::path& driver, const std:
 // in the cache makes a second fetch, in this program or another, wait for the
 // first and then take its driver.
 //
+// A cached driver is checked the same way before it is handed out; one that
+// fails is moved aside (its folder renamed "<version>.broken-<seconds>") and
+// fetched again. Under the lock, before anything else, the leftovers of
+// earlier starts go: unfinished fetches and drivers moved aside. Once the
+// driver is known, the version folders but its own and the newest other
+// one go too.
+//
 // DriverFetchError naming the cache and, where one was tried, the address
-// and what it answered; nothing half-written stays in the cache then.
-// os::Cancelled when `cancel` is cancelled, with the same guarantee.
-std::filesystem::path driverForChrome(const std::string& chromeVersion,
-                                      const DriverFetchSettings& settings,
-                                      const os::CancelToken& cancel);
+// and what it answered, of the kind that says what the user can do; nothing
+// half-written stays in the cache then. os::Cancelled when `cancel` is
+// cancelled, with the same guarantee.
+ReadyDriver driverForChrome(const std::string& chromeVersion, const DriverFetchSettings& settings,
+                            const os::CancelToken& cancel);
+
+// Moves a cached driver that could not start Chrome aside, as driverForChrome
+// does with one that fails its check, so that the next driverForChrome
+// fetches it again. `why` goes to the log and the status line.
+void setCachedDriverAside(const ReadyDriver& driver, const std::string& why,
+                          const DriverFetchSettings& settings, const os::CancelToken& cancel);
 
 } // namespace corvath::browser

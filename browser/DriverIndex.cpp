@@ -31,14 +31,16 @@ namespace {
 std::string textOf(const nlohmann::json& entry, const char* key, const std::string& source) {
     const auto found = entry.find(key);
     if (found == entry.end() || !found->is_string() || found->get_ref<const std::string&>().empty())
-        throw DriverFetchError(source + " lists a version without a \"" + key + "\" text");
+        throw DriverFetchError(DriverFetchFailure::badAnswer,
+                               source + " lists a version without a \"" + key + "\" text");
     return found->get<std::string>();
 }
 
 DriverDownload downloadIn(const nlohmann::json& entry, const std::vector<std::string>& platforms,
                           const std::string& source) {
     if (!entry.is_object())
-        throw DriverFetchError(source + " is not a Chrome for Testing index");
+        throw DriverFetchError(DriverFetchFailure::badAnswer,
+                               source + " is not a Chrome for Testing index");
     DriverDownload download;
     download.version = textOf(entry, "version", source);
     const auto downloads = entry.find("downloads");
@@ -60,7 +62,8 @@ DriverDownload downloadIn(const nlohmann::json& entry, const std::vector<std::st
     std::string names;
     for (const auto& platform : platforms)
         names += (names.empty() ? "" : " or ") + platform;
-    throw DriverFetchError(source + " has no ChromeDriver " + download.version + " for " + names);
+    throw DriverFetchError(DriverFetchFailure::noDriverForChrome,
+                           source + " has no ChromeDriver " + download.version + " for " + names);
 }
 
 } // namespace
@@ -71,8 +74,9 @@ std::optional<DriverDownload> driverForVersion(const nlohmann::json& index,
                                                const std::string& source) {
     const auto versions = index.is_object() ? index.find("versions") : index.end();
     if (!index.is_object() || versions == index.end() || !versions->is_array())
-        throw DriverFetchError(source +
-                               " is not a Chrome for Testing index (no \"versions\" list)");
+        throw DriverFetchError(DriverFetchFailure::badAnswer,
+                               source +
+                                   " is not a Chrome for Testing index (no \"versions\" list)");
     for (const auto& entry : *versions) {
         if (entry.is_object() && entry.value("version", std::string()) == version)
             return downloadIn(entry, platforms, source);
@@ -86,7 +90,8 @@ std::optional<DriverDownload> driverForBuild(const nlohmann::json& index,
                                              const std::string& source) {
     const auto builds = index.is_object() ? index.find("builds") : index.end();
     if (!index.is_object() || builds == index.end() || !builds->is_object())
-        throw DriverFetchError(source + " is not a Chrome for Testing index (no \"builds\" table)");
+        throw DriverFetchError(DriverFetchFailure::badAnswer,
+                               source + " is not a Chrome for Testing index (no \"builds\" table)");
     const auto entry = builds->find(buildOf(version));
     if (entry == builds->end())
         return std::nullopt;

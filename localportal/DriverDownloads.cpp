@@ -36,7 +36,7 @@ DriverDownloads::DriverDownloads(const TestCertificates& certificates, std::file
       }) {
     if (!server_.is_valid())
         throw std::runtime_error("cannot set up TLS for the driver downloads");
-    server_.Get(R"(/(cut|slow)/([^/]+))",
+    server_.Get(R"(/(cut|slow|unsized)/([^/]+))",
                 [this](const httplib::Request& request, httplib::Response& response) {
                     serve(request, response, request.matches[2], request.matches[1]);
                 });
@@ -77,6 +77,21 @@ void DriverDownloads::serve(const httplib::Request& request, httplib::Response& 
     const std::string type = name.ends_with(".json") ? "application/json" : "application/zip";
     if (how == "whole") {
         response.set_content(*bytes, type);
+        return;
+    }
+    if (how == "unsized") {
+        // Chunked, so the reply carries no Content-Length.
+        response.set_chunked_content_provider(
+            type, [bytes](std::size_t offset, httplib::DataSink& sink) {
+                // Paced a little, so that the client sees the body grow.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (offset >= bytes->size()) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(bytes->data() + offset,
+                                  std::min<std::size_t>(bytes->size() - offset, 64 * 1024));
+            });
         return;
     }
     const bool cut = how == "cut";

@@ -21,6 +21,8 @@ namespace localportal {
 //   GET /cut/NAME    the file's full length announced, half of it sent, then
 //                    the connection dropped
 //   GET /slow/NAME   the file in 16 KiB pieces, 100 ms apart
+//   GET /unsized/NAME  the file chunked, with no Content-Length, in 64 KiB
+//                      pieces 10 ms apart
 class DriverDownloads {
   public:
     // Listens on a free port of 127.0.0.1 from construction on.

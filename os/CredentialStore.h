@@ -16,6 +16,7 @@
 // Texts go in and come out as UTF-8. No error text ever holds a password:
 // each names the portal user and what the store said.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -30,11 +31,12 @@ class StoreError : public std::runtime_error {
 };
 
 // No store to ask, so no password can be had from it until the user does
-// something about it: nothing answers (no session bus, no Secret Service),
-// or the keyring is locked.
+// something about it: there is none (no session bus, no Secret Service),
+// the keyring is locked, or the store took longer than a call may wait.
+// The words are for the log; the reason says what to tell the user.
 class StoreUnavailable : public StoreError {
   public:
-    enum class Reason { NoStore, Locked };
+    enum class Reason { NoStore, Locked, NotAnswering };
     StoreUnavailable(Reason reason, const std::string& words)
         : StoreError(words), reason_(reason) {}
     Reason reason() const { return reason_; }
@@ -45,10 +47,16 @@ class StoreUnavailable : public StoreError {
 
 class CredentialStore {
   public:
+    // How long one call waits for the store before it gives up with
+    // Reason::NotAnswering.
+    static constexpr std::chrono::milliseconds defaultAnswerTime{3000};
+
     // Opens this platform's store. Throws StoreUnavailable when none is
-    // reachable or it is locked. The store never shows a prompt of its own:
-    // an unattended run must not wait on a dialog nobody sees.
-    static std::unique_ptr<CredentialStore> open();
+    // reachable, it is locked or it does not answer in `answerTime`, which
+    // bounds every later call too. The store never shows a prompt of its
+    // own: an unattended run must not wait on a dialog nobody sees.
+    static std::unique_ptr<CredentialStore>
+    open(std::chrono::milliseconds answerTime = defaultAnswerTime);
 
     virtual ~CredentialStore() = default;
     CredentialStore(const CredentialStore&) = delete;

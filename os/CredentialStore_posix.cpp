@@ -2,6 +2,11 @@
 
 #include <libsecret/secret.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace corvath::os {
 
 namespace {
@@ -49,6 +54,49 @@ struct ErrorOut {
     explicit operator bool() const { return slot != nullptr; }
 };
 
+// Cancels its call when the store has not answered in time. A frozen
+// keyring daemon still owns its bus name, so without this each call would
+// wait D-Bus's own 25 seconds and then fail with words no user can act on.
+class CallDeadline {
+  public:
+    explicit CallDeadline(std::chrono::milliseconds answerTime)
+        : cancellable_(g_cancellable_new()), watcher_([this, answerTime] { watch(answerTime); }) {}
+    ~CallDeadline() {
+        {
+            std::lock_guard lock(mutex_);
+            answered_ = true;
+        }
+        wake_.notify_one();
+        watcher_.join();
+    }
+    CallDeadline(const CallDeadline&) = delete;
+    CallDeadline& operator=(const CallDeadline&) = delete;
+
+    GCancellable* cancellable() const { return cancellable_.get(); }
+
+  private:
+    void watch(std::chrono::milliseconds answerTime) {
+        std::unique_lock lock(mutex_);
+        if (!wake_.wait_for(lock, answerTime, [this] { return answered_; }))
+            g_cancellable_cancel(cancellable_.get());
+    }
+
+    ObjectPtr<GCancellable> cancellable_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool answered_ = false;
+    std::thread watcher_;
+};
+
+// Only a CallDeadline cancels a call, so a cancelled call is one the store
+// did not answer in time; D-Bus's own timeout says the same.
+bool isNotAnsweringError(const GError* error) {
+    return (error->domain == G_IO_ERROR &&
+            (error->code == G_IO_ERROR_CANCELLED || error->code == G_IO_ERROR_TIMED_OUT)) ||
+           (error->domain == G_DBUS_ERROR &&
+            (error->code == G_DBUS_ERROR_TIMEOUT || error->code == G_DBUS_ERROR_TIMED_OUT));
+}
+
 // The service's own words, without GDBus's "GDBus.Error:name:" in front.
 std::string wordsOf(const GError* error) {
     ErrorPtr copy(g_error_copy(error));
@@ -95,6 +143,11 @@ std::string lockedWords(const std::string& keyringName) {
 // Turns a failed call's error into the exception for it; `what` says what
 // was being done, for the words.
 [[noreturn]] void throwFor(const GError* error, const std::string& what) {
+    if (isNotAnsweringError(error))
+        throw StoreUnavailable(StoreUnavailable::Reason::NotAnswering,
+                               "cannot " + what +
+                                   ": the credential store is not answering (the keyring daemon "
+                                   "on the session bus gave no reply in time)");
     if (isNoServiceError(error))
         throw StoreUnavailable(StoreUnavailable::Reason::NoStore,
                                "cannot " + what + ": " + noServiceWords(error));
@@ -117,15 +170,17 @@ void requireText(const std::string& text, const std::string& what) {
 
 class SecretServiceStore final : public CredentialStore {
   public:
-    SecretServiceStore(ObjectPtr<GDBusConnection> bus, ObjectPtr<SecretService> service)
-        : bus_(std::move(bus)), service_(std::move(service)) {}
+    SecretServiceStore(ObjectPtr<GDBusConnection> bus, ObjectPtr<SecretService> service,
+                       std::chrono::milliseconds answerTime)
+        : bus_(std::move(bus)), service_(std::move(service)), answerTime_(answerTime) {}
 
     // The name of the default collection when it is locked.
     std::optional<std::string> lockedKeyring() {
         ErrorOut error;
-        ObjectPtr<SecretCollection> collection(
-            secret_collection_for_alias_sync(service_.get(), SECRET_COLLECTION_DEFAULT,
-                                             SECRET_COLLECTION_NONE, nullptr, &error.slot));
+        const CallDeadline deadline(answerTime_);
+        ObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
+            service_.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+            deadline.cancellable(), &error.slot));
         if (error)
             throwFor(error.slot, "read the state of the default keyring");
         // No default collection yet: the first store makes one, after the
@@ -139,8 +194,13 @@ class SecretServiceStore final : public CredentialStore {
     std::optional<std::string> lookUp(const std::string& portalUser) override {
         requireUser(portalUser);
         ErrorOut error;
-        std::unique_ptr<gchar, PasswordFree> password(secret_password_lookup_sync(
-            &portalSchema(), nullptr, &error.slot, "portal-user", portalUser.c_str(), nullptr));
+        std::unique_ptr<gchar, PasswordFree> password;
+        {
+            const CallDeadline deadline(answerTime_);
+            password.reset(secret_password_lookup_sync(&portalSchema(), deadline.cancellable(),
+                                                       &error.slot, "portal-user",
+                                                       portalUser.c_str(), nullptr));
+        }
         if (error)
             throwFor(error.slot, "look up the password of " + quoted(portalUser));
         if (password)
@@ -159,9 +219,12 @@ class SecretServiceStore final : public CredentialStore {
         requireText(password, "the password of " + quoted(portalUser));
         const std::string label = "Corvath: GST portal user " + portalUser;
         ErrorOut error;
-        secret_password_store_sync(&portalSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                   password.c_str(), nullptr, &error.slot, "portal-user",
-                                   portalUser.c_str(), nullptr);
+        {
+            const CallDeadline deadline(answerTime_);
+            secret_password_store_sync(&portalSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                       password.c_str(), deadline.cancellable(), &error.slot,
+                                       "portal-user", portalUser.c_str(), nullptr);
+        }
         if (error)
             throwFor(error.slot, "store the password of " + quoted(portalUser));
     }
@@ -169,9 +232,12 @@ class SecretServiceStore final : public CredentialStore {
     void forget(const std::string& portalUser) override {
         requireUser(portalUser);
         ErrorOut error;
-        // False with no error: there was nothing to remove.
-        secret_password_clear_sync(&portalSchema(), nullptr, &error.slot, "portal-user",
-                                   portalUser.c_str(), nullptr);
+        {
+            const CallDeadline deadline(answerTime_);
+            // False with no error: there was nothing to remove.
+            secret_password_clear_sync(&portalSchema(), deadline.cancellable(), &error.slot,
+                                       "portal-user", portalUser.c_str(), nullptr);
+        }
         if (error)
             throwFor(error.slot, "remove the password of " + quoted(portalUser));
     }
@@ -184,13 +250,20 @@ class SecretServiceStore final : public CredentialStore {
     // Held so the bus keeps the settings open() gave it while a store is in use.
     ObjectPtr<GDBusConnection> bus_;
     ObjectPtr<SecretService> service_;
+    std::chrono::milliseconds answerTime_;
 };
 
 } // namespace
 
-std::unique_ptr<CredentialStore> CredentialStore::open() {
+std::unique_ptr<CredentialStore> CredentialStore::open(std::chrono::milliseconds answerTime) {
     ErrorOut error;
-    ObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error.slot));
+    ObjectPtr<GDBusConnection> bus;
+    {
+        const CallDeadline deadline(answerTime);
+        bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, deadline.cancellable(), &error.slot));
+    }
+    if (error && isNotAnsweringError(error.slot))
+        throwFor(error.slot, "reach the D-Bus session bus");
     if (error)
         throw StoreUnavailable(StoreUnavailable::Reason::NoStore,
                                "no D-Bus session bus to find the Secret Service on: " +
@@ -201,13 +274,20 @@ std::unique_ptr<CredentialStore> CredentialStore::open() {
 
     // Opening a session is the first call the service must answer, so a bus
     // with no Secret Service shows here, not at the first look-up.
-    ObjectPtr<SecretService> service(
-        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error.slot));
+    ObjectPtr<SecretService> service;
+    {
+        const CallDeadline deadline(answerTime);
+        service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(),
+                                              &error.slot));
+    }
+    if (error && isNotAnsweringError(error.slot))
+        throwFor(error.slot, "open a session");
     if (error && isNoServiceError(error.slot))
         throw StoreUnavailable(StoreUnavailable::Reason::NoStore, noServiceWords(error.slot));
     if (error)
         throwFor(error.slot, "open a session");
-    auto store = std::make_unique<SecretServiceStore>(std::move(bus), std::move(service));
+    auto store =
+        std::make_unique<SecretServiceStore>(std::move(bus), std::move(service), answerTime);
     if (const auto keyring = store->lockedKeyring())
         throw StoreUnavailable(StoreUnavailable::Reason::Locked, lockedWords(*keyring));
     return store;

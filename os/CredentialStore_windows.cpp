@@ -113,7 +113,9 @@ class CredentialManagerStore final : public CredentialStore {
 
 } // namespace
 
-std::unique_ptr<CredentialStore> CredentialStore::open() {
+// The Credential Manager is the system's own service, not a program of the
+// user's session that could be frozen, so its calls need no deadline.
+std::unique_ptr<CredentialStore> CredentialStore::open(std::chrono::milliseconds) {
     // A read of a name nobody uses tells whether this logon has a store.
     CREDENTIALW* found = nullptr;
     if (::CredReadW(L"Corvath/GST portal", CRED_TYPE_GENERIC, 0, &found)) {

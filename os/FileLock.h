@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 namespace corvath::os {
@@ -21,10 +22,12 @@ class FileLockError : public std::runtime_error {
 // lock of a program that dies.
 class FileLock {
   public:
-    // Creates the file if missing, then waits for the lock. Cancelled when
+    // Creates the file if missing, then waits for the lock, calling
+    // `whileWaiting` once when another holder has it. Cancelled when
     // `cancel` is cancelled meanwhile; FileLockError when the file cannot be
     // opened or locked.
-    static FileLock acquire(const std::filesystem::path& file, const CancelToken& cancel);
+    static FileLock acquire(const std::filesystem::path& file, const CancelToken& cancel,
+                            const std::function<void()>& whileWaiting = {});
 
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&&) = delete;

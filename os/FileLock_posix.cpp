@@ -13,7 +13,8 @@
 
 namespace corvath::os {
 
-FileLock FileLock::acquire(const std::filesystem::path& file, const CancelToken& cancel) {
+FileLock FileLock::acquire(const std::filesystem::path& file, const CancelToken& cancel,
+                           const std::function<void()>& whileWaiting) {
     cancel.throwIfCancelled();
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -22,12 +23,14 @@ FileLock FileLock::acquire(const std::filesystem::path& file, const CancelToken&
     FileLock lock(fd);
     // Polled rather than blocking in flock: a close of the program must be
     // able to end the wait.
-    for (;;) {
+    for (bool told = false;; told = true) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return lock;
         if (errno != EWOULDBLOCK && errno != EINTR)
             throw FileLockError("cannot lock " + printablePath(file) + ": " +
                                 systemErrorWithNumber(lastSystemError()));
+        if (!told && whileWaiting)
+            whileWaiting();
         cancel.sleep(std::chrono::milliseconds(50));
     }
 }

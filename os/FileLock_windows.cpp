@@ -19,7 +19,8 @@ HANDLE asHandle(std::intptr_t value) {
 }
 } // namespace
 
-FileLock FileLock::acquire(const std::filesystem::path& file, const CancelToken& cancel) {
+FileLock FileLock::acquire(const std::filesystem::path& file, const CancelToken& cancel,
+                           const std::function<void()>& whileWaiting) {
     cancel.throwIfCancelled();
     const HANDLE handle = ::CreateFileW(file.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -30,7 +31,7 @@ FileLock FileLock::acquire(const std::filesystem::path& file, const CancelToken&
     FileLock lock(reinterpret_cast<std::intptr_t>(handle));
     // Polled rather than waiting in LockFileEx: a close of the program must
     // be able to end the wait.
-    for (;;) {
+    for (bool told = false;; told = true) {
         OVERLAPPED whole{};
         if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
                          MAXDWORD, &whole))
@@ -39,6 +40,8 @@ FileLock FileLock::acquire(const std::filesystem::path& file, const CancelToken&
         if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
             throw FileLockError("cannot lock " + printablePath(file) + ": " +
                                 systemErrorWithNumber(error));
+        if (!told && whileWaiting)
+            whileWaiting();
         cancel.sleep(std::chrono::milliseconds(50));
     }
 }

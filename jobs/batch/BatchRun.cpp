@@ -12,9 +12,11 @@ constexpr const char* kPlainPasswordNote =
     "its password is in the clients file in plain text (--store-passwords moves it into the "
     "system's credential store)";
 
-ReportRow notRunRow(const std::string& client, const std::string& reason) {
+ReportRow notRunRow(const std::string& client, const std::string& reason,
+                    const std::string& year = {}) {
     ReportRow row;
     row.client = client;
+    row.year = year;
     row.status = PeriodStatus::NotRun;
     row.time = std::chrono::system_clock::now();
     row.reason = reason;
@@ -144,7 +146,7 @@ void BatchRun::runSlot(int slot, std::size_t& next) {
         const ListPlace place{client.row, parts_.listName};
         const auto notRun = [&] {
             const std::string reason = "the window was closed before its turn";
-            addRow(notRunRow(client.label, reason));
+            addRow(notRunRow(client.label, reason, client.financialYear));
             clientEnded({client.label, "", "not run", reason},
                         {"not run", reason, PasswordSource::ListRow, place});
         };

@@ -322,32 +322,41 @@ char separatorOfHeader(std::string_view text) {
     return semicolons && !commas ? ';' : ',';
 }
 
-// The CSV text's rows: its records after any "sep=" line, numbered as a
-// spreadsheet shows them.
-struct CsvRows {
-    std::string separatorLine;
+// The CSV text's records after any "sep=" line, numbered as a spreadsheet
+// shows them, with where each field lies in `text`.
+struct CsvLayout {
     char separator = ',';
-    std::vector<SheetRow> rows;
+    std::vector<CsvRecord> records;
 };
 
-CsvRows csvRows(const std::string& bytes) {
-    const std::string text = textFileAsUtf8(bytes);
-    std::string_view body = text;
-    const SeparatorLine sepLine = separatorLine(body);
-    CsvRows out;
-    out.separatorLine = trimmed(body.substr(0, sepLine.next));
-    body.remove_prefix(sepLine.next);
+// The separator, quotes and line ends are ASCII, which UTF-8 and Windows-1252
+// write alike: the layout of the bytes as saved is the layout of their text.
+CsvLayout csvLayout(std::string_view text) {
+    const SeparatorLine sepLine = separatorLine(text);
+    const std::string_view body = text.substr(sepLine.next);
+    CsvLayout out;
     out.separator = sepLine.separator != 0 ? sepLine.separator : separatorOfHeader(body);
-    for (auto& record : splitCsvRecords(body, out.separator, 1)) {
+    out.records = splitCsvRecords(body, out.separator, 1);
+    for (auto& record : out.records)
+        for (auto& span : record.spans) {
+            span.begin += sepLine.next;
+            span.end += sepLine.next;
+        }
+    return out;
+}
+
+std::vector<SheetRow> csvRows(const std::string& bytes) {
+    std::vector<SheetRow> rows;
+    for (auto& record : csvLayout(textFileAsUtf8(bytes)).records) {
         SheetRow row;
         row.row = record.row;
         for (auto& field : record.fields)
             row.cells.push_back({std::move(field)});
         if (record.unclosedQuote)
             row.cutShort = "a quote opened in this row is not closed before the end of the file";
-        out.rows.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
-    return out;
+    return rows;
 }
 
 std::vector<SheetRow>::const_iterator headerRow(const std::vector<SheetRow>& rows) {
@@ -369,6 +378,15 @@ ClientsList clientsOfRows(const std::vector<SheetRow>& rows) {
     return list;
 }
 
+std::optional<std::size_t> passwordColumn(const std::vector<SheetRow>& rows) {
+    std::optional<std::size_t> column;
+    if (const auto header = headerRow(rows); header != rows.end())
+        for (std::size_t i = 0; i < header->cells.size(); ++i)
+            if (lowered(trimmed(header->cells[i].text)) == "password")
+                column = i;
+    return column;
+}
+
 std::string csvField(const std::string& field, char separator) {
     const bool quote =
         field.find_first_of(std::string("\"\r\n") + separator) != std::string::npos ||
@@ -381,11 +399,7 @@ std::string csvField(const std::string& field, char separator) {
 // empty line, so every row keeps its number.
 std::string csvWithoutPasswords(const std::vector<SheetRow>& rows, char separator,
                                 const std::set<int>& emptied, std::size_t width) {
-    std::optional<std::size_t> passwordColumn;
-    if (const auto header = headerRow(rows); header != rows.end())
-        for (std::size_t i = 0; i < header->cells.size(); ++i)
-            if (lowered(trimmed(header->cells[i].text)) == "password")
-                passwordColumn = i;
+    const auto passwordAt = passwordColumn(rows);
     std::string out;
     int lastRow = rows.empty() ? 0 : rows.front().row - 1;
     for (const auto& row : rows) {
@@ -396,8 +410,7 @@ std::string csvWithoutPasswords(const std::vector<SheetRow>& rows, char separato
         for (std::size_t i = 0; i < cells; ++i) {
             if (i > 0)
                 out += separator;
-            if (i >= row.cells.size() ||
-                (passwordColumn && i == *passwordColumn && emptied.count(row.row)))
+            if (i >= row.cells.size() || (passwordAt && i == *passwordAt && emptied.count(row.row)))
                 continue;
             out += csvField(row.cells[i].text, separator);
         }
@@ -406,7 +419,8 @@ std::string csvWithoutPasswords(const std::vector<SheetRow>& rows, char separato
     return out;
 }
 
-// UTF-8 with its mark, and CR LF: what a spreadsheet opens as it was.
+// A workbook's CSV copy is UTF-8 with its mark, and CR LF: what a
+// spreadsheet opens as the workbook showed it.
 constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
 
 std::string readWholeFile(const std::filesystem::path& file) {
@@ -431,15 +445,26 @@ std::string readWholeFile(const std::filesystem::path& file) {
 } // namespace
 
 ClientsList parseClientsText(const std::string& bytes) {
-    return clientsOfRows(csvRows(bytes).rows);
+    return clientsOfRows(csvRows(bytes));
 }
 
 std::string clientsTextWithoutPasswords(const std::string& bytes, const std::set<int>& rows) {
-    const CsvRows csv = csvRows(bytes);
-    std::string out(utf8Mark);
-    if (!csv.separatorLine.empty())
-        out += csv.separatorLine + "\r\n";
-    return out + csvWithoutPasswords(csv.rows, csv.separator, rows, 0);
+    // The user compares the copy with the file and keeps it in its place, so
+    // it keeps the file's bytes: its encoding, mark, line ends and quoting.
+    const std::size_t markLength =
+        std::string_view(bytes).starts_with(utf8Mark) ? utf8Mark.size() : 0;
+    const CsvLayout layout = csvLayout(std::string_view(bytes).substr(markLength));
+    const auto column = passwordColumn(csvRows(bytes));
+    std::string out;
+    std::size_t copied = 0;
+    for (const auto& record : layout.records) {
+        if (!column || *column >= record.spans.size() || rows.count(record.row) == 0)
+            continue;
+        const CsvSpan& password = record.spans[*column];
+        out.append(bytes, copied, markLength + password.begin - copied);
+        copied = markLength + password.end;
+    }
+    return out.append(bytes, copied);
 }
 
 ClientsFile::ClientsFile(const std::filesystem::path& file) : file_(file) {

@@ -80,9 +80,10 @@ class ClientsFile {
     // "<name>.without-passwords.csv" (for a CSV file its own extension).
     std::filesystem::path copyWithoutPasswords() const;
 
-    // The copy's content: CSV, UTF-8 with its byte-order mark and CR LF,
-    // every column and row as the file has them (a workbook's first sheet
-    // as Excel shows it), the password cell of the given rows emptied.
+    // The copy's content, the password cell of the given rows emptied: for a
+    // CSV file its own bytes with nothing else changed; for a workbook its
+    // first sheet as Excel shows it, as CSV in UTF-8 with its byte-order
+    // mark and CR LF.
     std::string textWithoutPasswords(const std::set<int>& rows) const;
 
   private:
@@ -98,8 +99,8 @@ ClientsList readClientsFile(const std::filesystem::path& file);
 // The list from CSV text already read, for the tests.
 ClientsList parseClientsText(const std::string& bytes);
 
-// The clients file's text again, UTF-8 with CR LF, with the password cell of
-// each of the given rows emptied and everything else as it was.
+// The clients file's bytes with the password cell of each of the given rows
+// emptied (a quoted one loses its quotes too) and every other byte as it was.
 std::string clientsTextWithoutPasswords(const std::string& bytes, const std::set<int>& rows);
 
 } // namespace corvath::jobs::batch

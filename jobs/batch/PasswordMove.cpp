@@ -21,6 +21,12 @@ PasswordsMoved movePasswordsToStore(const std::filesystem::path& clientsFile,
             store.remember(client.username, client.password);
             storedRows.insert(client.row);
             ++moved.stored;
+        } catch (const os::StoreUnavailable& failure) {
+            // Gone, locked or frozen, the store would refuse the later rows
+            // too, each after its own wait.
+            moved.problems.push_back("row " + std::to_string(client.row) + ": " + failure.what() +
+                                     "; this row and the rows after it keep their passwords");
+            break;
         } catch (const os::StoreError& failure) {
             moved.problems.push_back("row " + std::to_string(client.row) + ": " + failure.what());
         }

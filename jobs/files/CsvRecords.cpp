@@ -33,12 +33,14 @@ class CsvSplitter {
     void readRecord(CsvRecord& record) {
         for (;;) {
             std::string field;
-            if (!readField(field)) {
-                record.fields.push_back(std::move(field));
+            const std::size_t begin = at_;
+            const bool closed = readField(field);
+            record.fields.push_back(std::move(field));
+            record.spans.push_back({begin, at_});
+            if (!closed) {
                 record.unclosedQuote = true;
                 return;
             }
-            record.fields.push_back(std::move(field));
             if (at_ < text_.size() && text_[at_] == separator_) {
                 ++at_;
                 continue;

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvath::jobs {
+
+// A field's bytes in the text split: [begin, end).
+struct CsvSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
 
 // One record of a CSV text: one spreadsheet row, even when a quoted field
 // holds line breaks.
@@ -13,6 +20,9 @@ struct CsvRecord {
     int row = 0;
     // The fields as written, quotes taken off, blanks around them kept.
     std::vector<std::string> fields;
+    // Where each field lies in the text split, quotes and outer blanks
+    // included, so a copy can cut one out and keep every other byte.
+    std::vector<CsvSpan> spans;
     // The text ended inside a quoted field of this record.
     bool unclosedQuote = false;
 };

@@ -6,8 +6,10 @@
 #include "app/MainWindow.h"
 #include "app/WindowShell.h"
 #include "browser/LaunchGuard.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -112,6 +114,52 @@ TEST(BatchWindow, TheEndShowsTheSummaryOnceAndEachClientThatIsNotComplete) {
     EXPECT_GT(screen.attentionTop, screen.summaryBottom);
     EXPECT_LT(screen.attentionBottom, screen.reportButtonTop);
     EXPECT_EQ(gui->exitStatus(), 1);
+}
+
+// Without a store, a client with an empty password cell is asked for it in
+// the window; the status line says in plain words why it will not be kept,
+// above what the list and the password panel say there.
+TEST(BatchWindow, NoPasswordStoreStaysOnTheStatusLineInPlainWords) {
+    ScopedEnvironment environment;
+    environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvath-test-bus");
+    TempFolder profile;
+    const auto clients =
+        profile.write("clients.csv", "client,username,password,jobs,year,month\r\n"
+                                     "Plain,plain_user,pw,gstr3b,2023-24,\r\n"
+                                     "Goa Cashew Co,goa_user,,gstr3b,2023-24,\r\n");
+    std::ostringstream out;
+    AppContext context(FileLocations(profile.path()), Settings{}, portal::PortalHosts{});
+    context.settings.chromeDriverPath = "/nowhere/chromedriver";
+    context.settings.batchSessionsText = "1";
+    context.out = &out;
+    context.fetchVersion = [] { return std::string("120.0.6099.130"); };
+    context.startBrowser = [](const std::filesystem::path&, const std::string&,
+                              const browser::LaunchOptions&,
+                              browser::LaunchGuard&) -> std::shared_ptr<browser::Session> {
+        throw std::runtime_error("no browser in this test");
+    };
+    context.showErrorBox = [](QWidget*, const QString&) {};
+    bool asked = false;
+    std::string status;
+    context.whenShellReady = [&](WindowShell& shell) {
+        QTimer::singleShot(0, shell.root(), [&] {
+            asked = QTest::qWaitFor(
+                [&] {
+                    auto* input = shell.window()->findChild<QLineEdit*>("passwordInput");
+                    return input && input->isVisible();
+                },
+                30000);
+            status = shell.window()->findChild<QLabel*>("processingLabel")->text().toStdString();
+            shell.close();
+        });
+    };
+    new BatchGUI(std::move(context), clients);
+
+    ASSERT_TRUE(asked) << out.str();
+    EXPECT_EQ(status, "The system's password store cannot be reached: passwords typed now are "
+                      "used for this sitting only.\nPlease type the client's portal password...");
+    EXPECT_NE(out.str().find("no D-Bus session bus"), std::string::npos)
+        << "the detail goes to the log: " << out.str();
 }
 
 } // namespace

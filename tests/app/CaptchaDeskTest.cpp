@@ -63,7 +63,7 @@ class CaptchaDeskTest : public ::testing::Test {
         area_.resize(600, 370);
         desk_ = std::make_unique<CaptchaDesk>(
             queue_, CaptchaDesk::Surfaces{&area_, &clientLabel_, &processingLabel_},
-            [](const std::string&) {});
+            [this](const std::string& line) { logged_.push_back(line); });
         area_.show();
     }
     ~CaptchaDeskTest() override {
@@ -122,7 +122,30 @@ class CaptchaDeskTest : public ::testing::Test {
     }};
     std::unique_ptr<CaptchaDesk> desk_;
     CancelToken cancel_;
+    // What the desk logged; it logs on the GUI thread only.
+    std::vector<std::string> logged_;
 };
+
+// A password question has no picture: its panel comes and goes without a
+// word about one in the log.
+TEST_F(CaptchaDeskTest, APasswordQuestionLogsNothingAboutAPicture) {
+    auto asked = std::async(std::launch::async, [this] {
+        return queue_.askPassword("Client 1 of 1: Goa", "goa_user", false, cancel_, 30s);
+    });
+    QLineEdit* input = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            input = area_.findChild<QLineEdit*>("passwordInput");
+            return input && input->isVisible();
+        },
+        10000));
+    QTest::keyClicks(input, "pw");
+    QTest::keyClick(input, Qt::Key_Return);
+    const auto answer = outcome(asked);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->password, "pw");
+    EXPECT_TRUE(logged_.empty()) << logged_.front();
+}
 
 TEST_F(CaptchaDeskTest, ARefusedAnswerKeepsThePanelOnItsClientUntilItsNewPictureComes) {
     const std::string first = "Client 1 of 3: Sahyadri Traders";

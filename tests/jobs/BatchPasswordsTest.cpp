@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -123,12 +124,39 @@ TEST(PasswordKeeper, NoStoreReachableSaysSoAndKeepsNothing) {
         GTEST_SKIP() << "no session bus can run here";
     const auto keeper = PasswordKeeper::openPlatformStore();
     EXPECT_FALSE(keeper->storeReachable());
-    EXPECT_NE(keeper->whyNoStore().find("The system's credential store cannot be reached"),
-              std::string::npos)
-        << keeper->whyNoStore();
+    EXPECT_EQ(keeper->whyNoStore(), "The system's password store cannot be reached: passwords "
+                                    "typed now are used for this sitting only.");
+    EXPECT_NE(keeper->whyNoStoreInDetail().find("no Secret Service"), std::string::npos)
+        << keeper->whyNoStoreInDetail();
     std::string problem;
     EXPECT_FALSE(keeper->remember("someone", "pw", problem));
     EXPECT_EQ(problem, keeper->whyNoStore());
+}
+
+TEST(PasswordKeeper, AStoreThatStopsAnsweringIsGivenUpAtOnceAndSaysSo) {
+    const auto service = secretService();
+    if (!service)
+        GTEST_SKIP() << "no keyring daemon can run here";
+    const auto keeper = PasswordKeeper::openPlatformStore(std::chrono::milliseconds(500));
+    ASSERT_TRUE(keeper->storeReachable()) << keeper->whyNoStoreInDetail();
+    std::vector<std::string> told;
+    keeper->whenStoreLost(
+        [&](const std::string& line, const std::string&) { told.push_back(line); });
+    service->freezeKeyring();
+
+    std::string problem;
+    EXPECT_EQ(keeper->stored("someone", problem), std::nullopt);
+    EXPECT_NE(problem.find("not answering"), std::string::npos) << problem;
+    EXPECT_FALSE(keeper->storeReachable());
+    EXPECT_EQ(told, (std::vector<std::string>{"The credential store is not answering: passwords "
+                                              "typed now are used for this sitting only."}));
+
+    // Given up: the next client is not held up by the frozen store again.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(keeper->remember("someone", "pw", problem));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
+    EXPECT_EQ(problem, keeper->whyNoStore());
+    EXPECT_EQ(told.size(), 1U);
 }
 
 // The operator: the captcha's answer to every picture, the client's own

@@ -77,8 +77,10 @@ TEST(BatchRunClose, AClientWaitingForItsStartTurnIsRecordedNotRun) {
     int notRun = 0;
     for (const auto& row : rows)
         if (row.size() >= 10 && row[5] == "not run" &&
-            row[9] == "the window was closed before its turn")
+            row[9] == "the window was closed before its turn") {
             ++notRun;
+            EXPECT_EQ(row[3], "2023-24") << "the client cut short keeps its year";
+        }
     EXPECT_EQ(notRun, 1);
 }
 

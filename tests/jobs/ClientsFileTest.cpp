@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,97 @@ TEST_P(ClientsFileForms, GivesEveryClientWithItsRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SpreadsheetAndEditor, ClientsFileForms, ::testing::ValuesIn(fileForms),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+
+struct CopyForm {
+    const char* name;
+    std::string original;
+    // The original with the password cells of the rows that can run cut
+    // out, written out by hand.
+    std::string expected;
+};
+
+// The copy without passwords of each form the reader takes: every byte but
+// the password cells' stays, so the copy opens as the file did.
+const std::vector<CopyForm> copyForms = {
+    {"Utf8MarkCrLfQuotedCommasQuotesAndLineBreaks",
+     "\xEF\xBB\xBF"
+     "client,username,password,jobs,year,notes\r\n"
+     "\"Shah, Sons\",shah,\"pa,ss\"\"word\",gstr1,2023-24,\"call \"\"first\"\"\r\nthen mail\"\r\n"
+     "Mehta,mehta,\"multi\r\nline\",\"gstr1, drc3\",2024-25,\r\n"
+     "Bad,bad,kept,gstr9,2023-24,a row that cannot run keeps its password\r\n",
+     "\xEF\xBB\xBF"
+     "client,username,password,jobs,year,notes\r\n"
+     "\"Shah, Sons\",shah,,gstr1,2023-24,\"call \"\"first\"\"\r\nthen mail\"\r\n"
+     "Mehta,mehta,,\"gstr1, drc3\",2024-25,\r\n"
+     "Bad,bad,kept,gstr9,2023-24,a row that cannot run keeps its password\r\n"},
+    {"Utf8WithoutMarkLfBlanksKeptAndNoFinalLineEnd",
+     "client,username,jobs,year,month,password\n"
+     "Caf\xC3\xA9,cafe,gstr1,2023-24, april ,  pass word  \n"
+     "Acme,acme,drc3,2023-24,may, \"quoted\" ",
+     "client,username,jobs,year,month,password\n"
+     "Caf\xC3\xA9,cafe,gstr1,2023-24, april ,\n"
+     "Acme,acme,drc3,2023-24,may,"},
+    {"Windows1252",
+     "client,username,password,jobs,year\r\n"
+     "Caf\xE9 Noir,cafe,pr\xEBs\x80,gstr1,2023-24\r\n"
+     "\xC9"
+     "cole,ecole,\xE9,gstr3b,2023-24\r\n",
+     "client,username,password,jobs,year\r\n"
+     "Caf\xE9 Noir,cafe,,gstr1,2023-24\r\n"
+     "\xC9"
+     "cole,ecole,,gstr3b,2023-24\r\n"},
+    {"SeparatorLineWithoutMark",
+     "sep=;\r\n"
+     "client;username;password;jobs;year\r\n"
+     "Acme;acme;\"x;y\";drc3;2022-23\r\n",
+     "sep=;\r\n"
+     "client;username;password;jobs;year\r\n"
+     "Acme;acme;;drc3;2022-23\r\n"},
+    {"SemicolonsWithMark",
+     "\xEF\xBB\xBF"
+     "client;username;password;jobs;year;month\r\n"
+     "Acme;acme_user;a,b;\"gstr1;gstr3b\";2023-24;July\r\n",
+     "\xEF\xBB\xBF"
+     "client;username;password;jobs;year;month\r\n"
+     "Acme;acme_user;;\"gstr1;gstr3b\";2023-24;July\r\n"},
+    {"BlankRowsAndShortRowsStay",
+     "\n"
+     "client,username,password,jobs,year\n"
+     "\n"
+     ",,,,\n"
+     "Acme,acme,p,gstr1,2023-24\n"
+     "Short,short\n"
+     "Empty,empty,,gstr1,2023-24\n"
+     "\n",
+     "\n"
+     "client,username,password,jobs,year\n"
+     "\n"
+     ",,,,\n"
+     "Acme,acme,,gstr1,2023-24\n"
+     "Short,short\n"
+     "Empty,empty,,gstr1,2023-24\n"
+     "\n"},
+};
+
+void PrintTo(const CopyForm& form, std::ostream* out) {
+    *out << form.name;
+}
+
+class CopyWithoutPasswords : public ::testing::TestWithParam<CopyForm> {};
+
+TEST_P(CopyWithoutPasswords, IsTheOriginalWithOnlyThePasswordCellsEmptied) {
+    const std::string& original = GetParam().original;
+    // The rows whose passwords go into the store, as the move picks them.
+    std::set<int> stored;
+    for (const auto& client : parseClientsText(original).clients)
+        if (!client.password.empty())
+            stored.insert(client.row);
+    EXPECT_EQ(clientsTextWithoutPasswords(original, stored), GetParam().expected);
+    EXPECT_EQ(clientsTextWithoutPasswords(original, {}), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFileForm, CopyWithoutPasswords, ::testing::ValuesIn(copyForms),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(ClientsFile, RejectsEachBadRowWithItsNumberAndEveryProblem) {

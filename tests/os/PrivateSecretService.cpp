@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -102,6 +103,7 @@ PrivateSecretService::PrivateSecretService(Keyring keyring) {
 }
 
 PrivateSecretService::~PrivateSecretService() {
+    thawKeyring();
     // libsecret keeps the service it found, and with it the bus connection,
     // for the whole process: the next fixture's bus must get a fresh one.
     secret_service_disconnect();
@@ -173,10 +175,23 @@ void PrivateSecretService::lockDefaultCollection() {
 }
 
 void PrivateSecretService::stopKeyring() {
+    thawKeyring();
     keyring_.reset();
 }
 
+void PrivateSecretService::freezeKeyring() {
+    if (keyring_ && ::kill(keyring_->pid(), SIGSTOP) == 0)
+        frozen_ = true;
+}
+
+void PrivateSecretService::thawKeyring() {
+    if (frozen_ && keyring_)
+        ::kill(keyring_->pid(), SIGCONT);
+    frozen_ = false;
+}
+
 void PrivateSecretService::stopBus() {
+    thawKeyring();
     keyring_.reset();
     bus_.reset();
 }

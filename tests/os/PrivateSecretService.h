@@ -39,6 +39,11 @@ class PrivateSecretService {
     // Ends the keyring daemon, or the whole bus, under a running program.
     void stopKeyring();
     void stopBus();
+    // Stops the keyring daemon with SIGSTOP, as a hung one: it keeps its name
+    // on the bus and answers nothing. It goes on at thawKeyring() or when the
+    // fixture ends.
+    void freezeKeyring();
+    void thawKeyring();
 
   private:
     ChildEnvironment childEnvironment() const;
@@ -51,6 +56,7 @@ class PrivateSecretService {
     std::string busAddress_;
     std::unique_ptr<SpawnedProcess> bus_;
     std::unique_ptr<SpawnedProcess> keyring_;
+    bool frozen_ = false;
 };
 
 } // namespace corvath::testing

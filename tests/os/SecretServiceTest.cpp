@@ -126,6 +126,38 @@ TEST(SecretServiceTest, AKeyringOrBusThatGoesAwayFailsTheCallsNotTheProgram) {
     }
 }
 
+TEST(SecretServiceTest, AFrozenKeyringFailsEachCallWithinTheAnswerTime) {
+    SKIP_WITHOUT_KEYRING();
+    inFreshProcess([] {
+        PrivateSecretService keyring;
+        constexpr auto answerTime = std::chrono::milliseconds(500);
+        const auto store = CredentialStore::open(answerTime);
+        store->remember("alice", "kept");
+        keyring.freezeKeyring();
+
+        const std::pair<const char*, std::function<void()>> calls[] = {
+            {"open", [&] { CredentialStore::open(answerTime); }},
+            {"look up", [&] { store->lookUp("alice"); }},
+            {"remember", [&] { store->remember("bob", "new"); }},
+            {"forget", [&] { store->forget("bob"); }},
+        };
+        for (const auto& [what, call] : calls) {
+            SCOPED_TRACE(what);
+            const auto started = std::chrono::steady_clock::now();
+            const auto unavailable = unavailableFrom(call);
+            // Far below D-Bus's own 25 seconds, with room for a busy machine.
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+            ASSERT_TRUE(unavailable);
+            EXPECT_EQ(unavailable->reason(), Reason::NotAnswering) << unavailable->what();
+            EXPECT_NE(std::string(unavailable->what()).find("not answering"), std::string::npos)
+                << unavailable->what();
+        }
+
+        keyring.thawKeyring();
+        EXPECT_NO_THROW(store->lookUp("alice")) << "the store answers again once it goes on";
+    });
+}
+
 TEST(SecretServiceTest, ErrorTextsNameTheUserButNeverThePassword) {
     const std::string user = "Zo\xC3\xAB \"Q\"";
     const std::string password = "Secret-\xE2\x82\xB9-9731";
