@@ -60,34 +60,34 @@ install_packages() {
     echo "Packages: ${#missing[@]} installed."
 }
 
-# configure_build WARNINGS_AS_ERRORS: ON for the test build, OFF for the demo,
-# so a newer compiler's new warning never stops a user's run.
+# scripts/run and scripts/test share one configuration of build/, so either
+# reuses what the other compiled. Warnings never stop the compile, so a
+# newer compiler's new warning never stops a user's run; scripts/keep-warnings
+# keeps each object's warnings beside it, and scripts/test fails on them
+# (check_warnings).
 configure_build() {
-    local warnings_as_errors="$1"
     local log="$LOGS/configure.log"
-    local launcher=()
+    local launcher="$ROOT/scripts/keep-warnings"
     if command -v ccache >/dev/null 2>&1; then
-        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        launcher+=";ccache"
     fi
     if ! cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCORVATH_WARNINGS_AS_ERRORS="$warnings_as_errors" \
-            "${launcher[@]}" >"$log" 2>&1; then
+            -DCORVATH_WARNINGS_AS_ERRORS=OFF \
+            -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" >"$log" 2>&1; then
         echo "Configuring the build failed." >&2
         show_log_tail "$log"
         return 1
     fi
 }
 
-# build_targets WARNINGS_AS_ERRORS LABEL [TARGET...]: builds the targets given
-# (all when none).
+# build_targets LABEL [TARGET...]: builds the targets given (all when none).
 build_targets() {
-    local warnings_as_errors="$1"
-    local label="$2"
-    shift 2
+    local label="$1"
+    shift
     local log="$LOGS/build.log"
     local targets=()
     (($#)) && targets=(--target "$@")
-    configure_build "$warnings_as_errors"
+    configure_build
     local started=$SECONDS
     echo "Building $label (the first time takes several minutes; log: $log)."
     if ! cmake --build "$BUILD" "${targets[@]}" -j "$(nproc)" >"$log" 2>&1; then
@@ -100,9 +100,31 @@ build_targets() {
 
 # What the demo needs: the program and the local portal, nothing else.
 build_program() {
-    build_targets OFF "the program and the local portal" corvath localportal
+    build_targets "the program and the local portal" corvath localportal
 }
 
 build_all() {
-    build_targets ON "everything (program, local portal, tests, benchmarks)"
+    build_targets "everything (program, local portal, tests, benchmarks)"
+}
+
+# Fails when any object of the build was compiled with a warning, whichever
+# command compiled it, and shows the warnings. Only objects the build still
+# makes count: a removed source's old object and its warnings are left out.
+check_warnings() {
+    local log="$LOGS/warnings.log"
+    local object warned=()
+    rm -f "$log"
+    while IFS= read -r object; do
+        [ -f "$BUILD/$object.warnings" ] && warned+=("$object")
+    done < <(ninja -C "$BUILD" -t targets all | sed -n 's/^\(.*\.o\): CXX_COMPILER.*/\1/p')
+    if ((${#warned[@]} == 0)); then
+        echo "Warnings: none in the project's code."
+        return
+    fi
+    for object in "${warned[@]}"; do
+        cat "$BUILD/$object.warnings"
+    done >"$log"
+    echo "Warnings in ${#warned[@]} of the project's files: they fail the tests." >&2
+    show_log_tail "$log"
+    return 1
 }
