@@ -202,7 +202,7 @@ void BatchGUI::runList() {
     settings.captchaPatience = context.settings.batchCaptchaWait();
     jobs::batch::BatchRun batch(std::move(list), std::move(parts), std::move(*report), settings);
     batch.run();
-    if (!batch.allComplete())
+    if (!batch.allComplete() || !batch.reportWritten())
         shell_.recordFailure();
 }
 
@@ -271,12 +271,21 @@ void BatchGUI::showFinished(const std::string& summary,
                 line->hide();
         if (summaryLabel_) {
             summaryLabel_->setText(QString::fromStdString(summary));
+            // A report that could not be written adds its sentence: the
+            // summary then takes the lines it needs, the list below the rest.
+            const int height =
+                std::max(kSummaryHeight, summaryLabel_->heightForWidth(summaryLabel_->width()));
+            summaryLabel_->resize(summaryLabel_->width(), height);
+            if (attentionList_)
+                attentionList_->setGeometry(kMargin, kLinesTop + height + 6, kWidth - 2 * kMargin,
+                                            std::max(0, kAttentionBottom - kLinesTop - height - 6));
             summaryLabel_->show();
         }
         if (clientLabel_)
             clientLabel_->clear();
         showAttention(clients);
-        if (!reportButton_)
+        // No report to open when it could not be written.
+        if (!reportButton_ || report.empty())
             return;
         QObject::connect(reportButton_, &QPushButton::clicked, reportButton_, [report] {
             QDesktopServices::openUrl(

@@ -1,6 +1,7 @@
 #include "jobs/batch/BatchRun.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -72,16 +73,23 @@ BatchRun::BatchRun(ClientsList list, ClientRunParts parts, ReportFiles report,
 }
 
 std::string BatchRun::run() {
+    // A long list may have many bad rows: the report is written once for
+    // all of them, not once for each.
     for (const auto& rejected : list_.rejected) {
         const std::string reason = rejected.reason;
         parts_.view->log("not run: " + reason);
-        addRow(notRunRow(rejected.label, reason));
+        recordRow(notRunRow(rejected.label, reason));
         ClientEnding ending{
             "not run", reason, PasswordSource::ListRow, {rejected.row, parts_.listName}};
         ending.rowRejected = true;
-        clientEnded({rejected.label, "", "not run", reason}, ending);
+        recordEnd({rejected.label, "", "not run", reason}, ending);
     }
-    parts_.view->clientsDone(done_, total_);
+    if (!list_.rejected.empty())
+        writeReport();
+    {
+        std::lock_guard lock(mutex_);
+        parts_.view->clientsDone(done_, total_);
+    }
     if (std::any_of(list_.clients.begin(), list_.clients.end(),
                     [](const ClientRow& client) { return !client.password.empty(); })) {
         const std::string text =
@@ -103,7 +111,6 @@ std::string BatchRun::run() {
 
     std::string summary;
     std::vector<ClientEnd> ends;
-    bool reportFailed = false;
     {
         std::lock_guard lock(mutex_);
         summary = summaryText(clients_);
@@ -113,17 +120,28 @@ std::string BatchRun::run() {
             ends.push_back(end);
     }
     writeReport();
+    std::string reportProblem;
     {
         std::lock_guard lock(mutex_);
-        reportFailed = reportFailureSaid_;
+        reportProblem = reportProblem_;
     }
-    // The summary has its own place at the end; a report that could not be
-    // written stays said.
-    if (!reportFailed)
+    // A report that could not be written stays said, at the end too, and
+    // is not offered to open.
+    std::filesystem::path report = report_.workbook();
+    if (reportProblem.empty()) {
         parts_.view->status("The list is done.");
+    } else {
+        summary += "\n" + reportProblem;
+        report.clear();
+    }
     parts_.view->log(summary);
-    parts_.view->finished(summary, ends, report_.workbook());
+    parts_.view->finished(summary, ends, report);
     return summary;
+}
+
+bool BatchRun::reportWritten() {
+    std::lock_guard lock(mutex_);
+    return reportProblem_.empty();
 }
 
 bool BatchRun::allComplete() {
@@ -192,37 +210,42 @@ void BatchRun::waitForStartTurn() {
 }
 
 void BatchRun::addRow(const ReportRow& row) {
-    {
-        std::lock_guard lock(mutex_);
-        rows_.push_back(row);
-    }
+    recordRow(row);
     writeReport();
 }
 
+void BatchRun::recordRow(const ReportRow& row) {
+    std::lock_guard lock(mutex_);
+    rows_.push_back(row);
+}
+
 void BatchRun::clientEnded(const ClientSummary& summary, const ClientEnding& ending) {
-    int done = 0;
-    {
-        std::lock_guard lock(mutex_);
-        clients_.push_back(summary);
-        const std::string label =
-            summary.client.empty() ? "row " + std::to_string(ending.place.row) : summary.client;
-        ends_.emplace_back(ending.place.row,
-                           ClientEnd{label, summary.outcome, ending.reason, attentionText(ending)});
-        done = ++done_;
-    }
+    const int done = recordEnd(summary, ending);
     writeReport();
     parts_.view->clientsDone(done, total_);
+}
+
+int BatchRun::recordEnd(const ClientSummary& summary, const ClientEnding& ending) {
+    std::lock_guard lock(mutex_);
+    clients_.push_back(summary);
+    const std::string label =
+        summary.client.empty() ? "row " + std::to_string(ending.place.row) : summary.client;
+    ends_.emplace_back(ending.place.row,
+                       ClientEnd{label, summary.outcome, ending.reason, attentionText(ending)});
+    return ++done_;
 }
 
 void BatchRun::writeReport() {
     std::lock_guard lock(mutex_);
     try {
         report_.write(rows_, clients_, listed_);
+        reportProblem_.clear();
     } catch (const std::exception& failure) {
-        if (!reportFailureSaid_) {
-            reportFailureSaid_ = true;
-            parts_.view->status(std::string("The report could not be written: ") + failure.what());
-        }
+        // Said when it starts or its reason changes, not at every row.
+        const std::string problem = report_.listFailureText(failure);
+        if (problem != reportProblem_)
+            parts_.view->status(problem);
+        reportProblem_ = problem;
         parts_.view->log(std::string("the report could not be written: ") + failure.what());
     }
 }

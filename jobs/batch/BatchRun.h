@@ -40,11 +40,18 @@ class BatchRun {
     std::string run();
     // True once run() has ended with every client complete.
     bool allComplete();
+    // False when the report's last write failed: the files named at the
+    // end do not hold the whole run.
+    bool reportWritten();
 
   private:
     void runSlot(int slot, std::size_t& next);
     void addRow(const ReportRow& row);
     void clientEnded(const ClientSummary& summary, const ClientEnding& ending);
+    // The two above without the report's write and the progress, for the
+    // rejected rows, which are written once for all.
+    void recordRow(const ReportRow& row);
+    int recordEnd(const ClientSummary& summary, const ClientEnding& ending);
     void writeReport();
     void waitForStartTurn();
 
@@ -62,7 +69,9 @@ class BatchRun {
     // With each client's row, for the end screen's order.
     std::vector<std::pair<int, ClientEnd>> ends_;
     int done_ = 0;
-    bool reportFailureSaid_ = false;
+    // Why the report's last write failed, in the list's words; empty while
+    // the report is whole.
+    std::string reportProblem_;
     std::chrono::steady_clock::time_point lastStart_{};
 };
 

@@ -37,7 +37,8 @@ class BatchView {
     // Clients dealt with, out of all, for the progress bar.
     virtual void clientsDone(int done, int total) = 0;
     // The end: "12 clients: 10 complete, 1 credentials refused, 1 portal
-    // error", every client in the list's order, and the report to open.
+    // error", every client in the list's order, and the report to open
+    // (empty when it could not be written; the summary then says so).
     virtual void finished(const std::string& summary, const std::vector<ClientEnd>& clients,
                           const std::filesystem::path& report) = 0;
 };

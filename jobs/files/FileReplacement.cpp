@@ -1,11 +1,10 @@
 #include "jobs/files/FileReplacement.h"
 
-#include "os/Utf8Path.h"
+#include "jobs/files/FileNotWritten.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <stdexcept>
 #include <system_error>
 
 namespace corvath::jobs {
@@ -28,22 +27,19 @@ void FileReplacement::putInPlace() {
     std::error_code error;
     std::filesystem::rename(temporary_, target_, error);
     if (error)
-        throw std::runtime_error("The report " + os::printablePath(target_) +
-                                 " cannot be replaced: " + error.message() +
-                                 ". If it is open in a spreadsheet, close it there.");
+        throw FileNotWritten(target_, error.message(),
+                             "If it is open in a spreadsheet, close it there.");
     placed_ = true;
 }
 
 void FileReplacement::write(const std::string& bytes) const {
     std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
     if (!out)
-        throw std::runtime_error("The report " + os::printablePath(target_) +
-                                 " cannot be written: " + std::strerror(errno) + ".");
+        throw FileNotWritten(target_, std::strerror(errno));
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out)
-        throw std::runtime_error("The report " + os::printablePath(target_) +
-                                 " cannot be written to its end: " + std::strerror(errno) + ".");
+        throw FileNotWritten(target_, std::string("cut short: ") + std::strerror(errno));
 }
 
 } // namespace corvath::jobs

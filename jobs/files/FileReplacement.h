@@ -21,11 +21,11 @@ class FileReplacement {
     const std::filesystem::path& temporary() const { return temporary_; }
 
     // Writes the bytes as the temporary file's whole content. Throws
-    // std::runtime_error naming the target and the reason.
+    // FileNotWritten.
     void write(const std::string& bytes) const;
 
     // Renames the temporary file over the target (replacing it, on Windows
-    // too). Throws std::runtime_error naming the target and the reason.
+    // too). Throws FileNotWritten.
     void putInPlace();
 
   private:

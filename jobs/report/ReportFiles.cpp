@@ -1,5 +1,6 @@
 #include "jobs/report/ReportFiles.h"
 
+#include "jobs/files/FileNotWritten.h"
 #include "jobs/files/FileReplacement.h"
 #include "jobs/report/OverviewGrid.h"
 #include "jobs/report/ReportCsv.h"
@@ -41,6 +42,13 @@ void ReportFiles::write(const std::vector<ReportRow>& rows,
     csv.write(reportCsvText(sorted));
     workbook.putInPlace();
     csv.putInPlace();
+}
+
+std::string ReportFiles::listFailureText(const std::exception& failure) const {
+    const auto* notWritten = dynamic_cast<const FileNotWritten*>(&failure);
+    const std::string reason = notWritten ? notWritten->reason() : failure.what();
+    return "The report could not be written to " + os::printablePath(workbook_.parent_path()) +
+           ": " + reason + "; nothing of the run is lost: the files are in the clients' folders.";
 }
 
 } // namespace corvath::jobs

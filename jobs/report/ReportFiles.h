@@ -4,6 +4,7 @@
 #include "jobs/report/ReportRow.h"
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,10 +30,15 @@ class ReportFiles {
 
     // Writes everything known so far: `clients` are those that have ended,
     // `list` the list's clients in its order (none: the clients as the rows
-    // name them). Throws std::runtime_error with the reason in words when a
-    // file cannot be written; what was there stays.
+    // name them). Throws FileNotWritten when a file cannot be written; what
+    // was there stays.
     void write(const std::vector<ReportRow>& rows, const std::vector<ClientSummary>& clients,
                const std::vector<ListedClient>& list = {}) const;
+
+    // What a failed write means for a list's user, in one sentence: "The
+    // report could not be written to <folder>: <why>; nothing of the run is
+    // lost: the files are in the clients' folders."
+    std::string listFailureText(const std::exception& failure) const;
 
   private:
     std::filesystem::path workbook_;

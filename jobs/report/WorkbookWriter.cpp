@@ -1,5 +1,6 @@
 #include "jobs/report/WorkbookWriter.h"
 
+#include "jobs/files/FileNotWritten.h"
 #include "jobs/files/TextEncoding.h"
 #include "os/LocalTime.h"
 #include "os/Utf8Path.h"
@@ -98,10 +99,9 @@ void WorkbookWriter::close() {
     const lxw_error error = workbook_close(workbook_.release());
     if (error == LXW_NO_ERROR)
         return;
-    std::string reason = lxw_strerror(error);
-    if (errno != 0)
-        reason += std::string(" (") + std::strerror(errno) + ")";
-    fail(reason);
+    // The system's own words when it gave any ("Read-only file system"):
+    // the library's for a file it could not make only guess at the cause.
+    fail(errno != 0 ? std::strerror(errno) : lxw_strerror(error));
 }
 
 void WorkbookWriter::check(lxw_error error) const {
@@ -110,8 +110,7 @@ void WorkbookWriter::check(lxw_error error) const {
 }
 
 void WorkbookWriter::fail(const std::string& reason) const {
-    throw std::runtime_error("The report " + os::printablePath(shownName_) +
-                             " cannot be written: " + reason);
+    throw FileNotWritten(shownName_, reason);
 }
 
 } // namespace corvath::jobs

@@ -12,7 +12,7 @@
 namespace corvath::jobs {
 
 // One workbook being written with libxlsxwriter. Every failure throws
-// std::runtime_error naming the report's file (`shownName`) and the reason;
+// FileNotWritten naming the report's file (`shownName`) and the reason;
 // the workbook is closed whatever happens.
 class WorkbookWriter {
   public:
