@@ -55,8 +55,38 @@ std::string shown(std::string_view text) {
     return out;
 }
 
+// A cell's text in a message or the report shows at most this many
+// characters, so a huge cell cannot flood either.
+constexpr std::size_t longestShownText = 100;
+// No cell the list reads needs more; a longer one is refused, not read.
+constexpr std::size_t longestCellText = 1000;
+
+// The first `characters` characters of UTF-8 text.
+std::string_view firstCharacters(std::string_view text, std::size_t characters) {
+    std::size_t at = 0;
+    for (std::size_t seen = 0; at < text.size(); ++at) {
+        const bool starts = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+        if (starts && seen++ == characters)
+            break;
+    }
+    return text.substr(0, at);
+}
+
+// A label as the report and the messages carry it: a huge one cut short.
+std::string shortened(std::string_view text) {
+    const std::size_t length = utf8Length(text);
+    if (length <= longestShownText)
+        return std::string(text);
+    return std::string(firstCharacters(text, longestShownText)) + "\xE2\x80\xA6 (" +
+           std::to_string(length) + " characters)";
+}
+
 std::string inQuotes(std::string_view text) {
-    return "\"" + shown(text) + "\"";
+    const std::size_t length = utf8Length(text);
+    if (length <= longestShownText)
+        return "\"" + shown(text) + "\"";
+    return "\"" + shown(firstCharacters(text, longestShownText)) + "\xE2\x80\xA6\" (" +
+           std::to_string(length) + " characters)";
 }
 
 // The columns the file must have, and the one it may have.
@@ -255,6 +285,13 @@ class RowChecker {
     std::optional<std::string> textOf(const SheetRow& row, Column column,
                                       std::vector<std::string>& problems) const {
         const SheetCell cell = columns_.cell(row, column);
+        if (const std::size_t length = utf8Length(cell.text); length > longestCellText) {
+            problems.push_back("the " + std::string(nameOf(column)) + " cell holds " +
+                               std::to_string(length) + " characters, more than any " +
+                               std::string(nameOf(column)) + " needs (" +
+                               std::to_string(longestCellText) + " at most): " + inQuotes(cell.text));
+            return std::nullopt;
+        }
         if (!cell.dateWithoutFixedText)
             return trimmed(cell.text);
         problems.push_back("the " + std::string(nameOf(column)) + " cell holds the date " +
@@ -285,7 +322,7 @@ class RowChecker {
         std::string reason = "row " + std::to_string(client.row) + ": ";
         for (std::size_t i = 0; i < problems.size(); ++i)
             reason += (i == 0 ? "" : "; ") + problems[i];
-        list.rejected.push_back({client.row, client.label, std::move(reason)});
+        list.rejected.push_back({client.row, shortened(client.label), std::move(reason)});
     }
 
     const HeaderColumns& columns_;
@@ -345,7 +382,20 @@ CsvLayout csvLayout(std::string_view text) {
     return out;
 }
 
+// Excel's "Unicode Text" is UTF-16, with or without its mark: the reader
+// takes UTF-8 and Windows-1252 only, and says how to save the list.
+void refuseUtf16(std::string_view bytes) {
+    const bool mark = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+    const bool zeroBetweenLetters =
+        bytes.size() >= 4 && (bytes.substr(0, 4).find('\0') != std::string_view::npos);
+    if (mark || zeroBetweenLetters)
+        throw ClientsFileError("The clients file is UTF-16 text (Excel's \"Unicode Text\"), "
+                               "which the program does not read: save it from Excel as \"CSV "
+                               "UTF-8\" or as a workbook (.xlsx).");
+}
+
 std::vector<SheetRow> csvRows(const std::string& bytes) {
+    refuseUtf16(bytes);
     std::vector<SheetRow> rows;
     for (auto& record : csvLayout(textFileAsUtf8(bytes)).records) {
         SheetRow row;
@@ -375,6 +425,9 @@ ClientsList clientsOfRows(const std::vector<SheetRow>& rows) {
     for (auto row = std::next(header); row != rows.end(); ++row)
         if (!isBlankRow(*row))
             checker.check(*row, list);
+    if (list.clients.empty() && list.rejected.empty())
+        throw ClientsFileError("The list has no clients: below its header line the clients file "
+                               "has no rows.");
     return list;
 }
 

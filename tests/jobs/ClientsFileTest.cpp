@@ -277,6 +277,28 @@ TEST(ClientsFile, ComparesLabelsAsWindowsComparesFolderNames) {
                                }));
 }
 
+// A huge cell, pasted by mistake, is refused and shown cut short: neither
+// the log nor the report gets a copy of it.
+TEST(ClientsFile, AHugeCellIsRefusedAndShownCutShort) {
+    const std::string huge(5 * 1024 * 1024, 'x');
+    const ClientsList list = parseClientsText("client,username,password,jobs,year\n" + huge +
+                                              ",a,p,gstr1,2023-24\nAcme," + huge +
+                                              ",p,gstr1,2023-24\n");
+    ASSERT_TRUE(list.clients.empty());
+    ASSERT_EQ(list.rejected.size(), 2u);
+    const std::string shownStart = "\"" + std::string(100, 'x') + "\xE2\x80\xA6\" (5242880 characters)";
+    EXPECT_EQ(list.rejected[0].label, std::string(100, 'x') + "\xE2\x80\xA6 (5242880 characters)");
+    EXPECT_EQ(list.rejected[0].reason,
+              "row 2: the client cell holds 5242880 characters, more than any client needs (1000 "
+              "at most): " +
+                  shownStart);
+    EXPECT_EQ(list.rejected[1].label, "Acme");
+    EXPECT_EQ(list.rejected[1].reason,
+              "row 3: the username cell holds 5242880 characters, more than any username needs "
+              "(1000 at most): " +
+                  shownStart);
+}
+
 struct WholeFileProblem {
     const char* name;
     std::string bytes;
@@ -311,7 +333,18 @@ INSTANTIATE_TEST_SUITE_P(
         WholeFileProblem{"SeveralNamed", "client;jobs\n",
                          "has no column \"username\", \"password\", \"year\""},
         WholeFileProblem{"ColumnTwice", "client,username,password,jobs,year,Client\n",
-                         "names the column \"client\" twice"}),
+                         "names the column \"client\" twice"},
+        WholeFileProblem{"HeaderOnly", "client,username,password,jobs,year\r\n\r\n,,,,\r\n",
+                         "The list has no clients"},
+        // Excel's "Unicode Text": UTF-16 little-endian with its mark, and a
+        // big-endian file without one.
+        WholeFileProblem{"Utf16WithMark",
+                         std::string("\xFF\xFE"
+                                     "c\0l\0i\0e\0n\0t\0\t\0",
+                                     16),
+                         "is UTF-16 text (Excel's \"Unicode Text\")"},
+        WholeFileProblem{"Utf16BigEndianWithoutMark", std::string("\0c\0l\0i\0e", 8),
+                         "save it from Excel as \"CSV UTF-8\" or as a workbook"}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(ClientsFile, ReadsTheFileFromDisk) {
