@@ -1,11 +1,17 @@
 #include "jobs/RunStopped.h"
 
 #include "browser/BrowserError.h"
+#include "jobs/navigation/Dashboards.h"
+#include "jobs/signin/SignIn.h"
 #include "os/Utf8Path.h"
 #include "portal/DocumentErrors.h"
 #include "portal/PortalError.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <iterator>
+#include <string_view>
 #include <system_error>
 
 namespace corvath::jobs {
@@ -59,6 +65,60 @@ std::string portalFailureInWords(const portal::PortalError& failure) {
     return "the portal refused a request";
 }
 
+// Chrome's own names for a page it could not load, as the driver passes
+// them on ("unknown error: net::ERR_CONNECTION_REFUSED").
+constexpr std::array<std::string_view, 9> kUnreachable = {
+    "ERR_CONNECTION_REFUSED", "ERR_CONNECTION_RESET",    "ERR_CONNECTION_CLOSED",
+    "ERR_CONNECTION_TIMED_OUT", "ERR_NAME_NOT_RESOLVED", "ERR_INTERNET_DISCONNECTED",
+    "ERR_ADDRESS_UNREACHABLE", "ERR_TIMED_OUT",          "ERR_PROXY_CONNECTION_FAILED",
+};
+
+bool mentionsAny(std::string_view text, const auto& needles) {
+    return std::any_of(std::begin(needles), std::end(needles), [&](std::string_view needle) {
+        return text.find(needle) != std::string_view::npos;
+    });
+}
+
+// What the browser's failure means for the run, never its raw text: that
+// goes to the log.
+std::string browserFailureInWords(const browser::BrowserError& failure) {
+    const std::string_view text = failure.what();
+    if (browser::isSessionGone(failure))
+        return kBrowserGone;
+    if (mentionsAny(text, kUnreachable))
+        return "the portal could not be reached";
+    if (text.find("ERR_CERT_") != std::string_view::npos ||
+        text.find("ERR_SSL_") != std::string_view::npos)
+        return "the portal's secure connection could not be trusted";
+    const auto* driverError = dynamic_cast<const browser::WebDriverError*>(&failure);
+    const bool notFound =
+        dynamic_cast<const browser::WaitDeadlineExpired*>(&failure) ||
+        dynamic_cast<const browser::NoSuchOption*>(&failure) ||
+        (driverError && (driverError->kind() == browser::WebDriverError::Kind::NoSuchElement ||
+                         driverError->kind() == browser::WebDriverError::Kind::StaleElement));
+    const bool notUsable =
+        driverError && (driverError->kind() == browser::WebDriverError::Kind::ClickIntercepted ||
+                        driverError->kind() == browser::WebDriverError::Kind::NotInteractable);
+    if (notFound || notUsable) {
+        const std::string outcome = notFound ? " was not found" : " could not be used";
+        if (const auto part = dashboardPartIn(text))
+            return "the portal's return dashboard looks different from what the program knows: " +
+                   *part + outcome;
+        if (const auto part = signInPartIn(text))
+            return "the portal's sign-in page looks different from what the program knows: " +
+                   *part + outcome;
+        return "the portal's page looks different from what the program knows: a part of it" +
+               outcome;
+    }
+    if (driverError && driverError->kind() == browser::WebDriverError::Kind::Timeout)
+        return "the portal's page did not load in time";
+    // The driver's own words stay in the log; a failure of the program's
+    // own (the driver would not start, …) already speaks to the user.
+    if (driverError || dynamic_cast<const browser::ProtocolError*>(&failure))
+        return "the browser failed (the log has the detail)";
+    return std::string(text);
+}
+
 } // namespace
 
 void stopIfCannotGoOn(const RunContext& context) {
@@ -76,7 +136,9 @@ void stopIfCannotGoOn(const RunContext& context) {
     }
 }
 
-std::string whyTheRunStopped(const std::exception_ptr& failure) {
+namespace {
+
+std::string failureInWords(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const BrowserSessionLost&) {
@@ -86,9 +148,7 @@ std::string whyTheRunStopped(const std::exception_ptr& failure) {
     } catch (const portal::PortalError& portalFailure) {
         return portalFailureInWords(portalFailure);
     } catch (const browser::BrowserError& browserFailure) {
-        if (browser::isSessionGone(browserFailure))
-            return kBrowserGone;
-        return "the browser failed (" + std::string(browserFailure.what()) + ")";
+        return browserFailureInWords(browserFailure);
     } catch (const std::exception& other) {
         // The run's own errors (a bad month, a case the portal described
         // wrongly) already speak to the operator.
@@ -96,6 +156,16 @@ std::string whyTheRunStopped(const std::exception_ptr& failure) {
     } catch (...) {
         return "an unknown failure";
     }
+}
+
+} // namespace
+
+std::string whyTheRunStopped(const std::exception_ptr& failure) {
+    // A status line and a report cell hold one line.
+    std::string words = failureInWords(failure);
+    std::replace_if(
+        words.begin(), words.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return words;
 }
 
 std::string detailOf(const std::exception_ptr& failure) {

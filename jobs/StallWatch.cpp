@@ -1,6 +1,7 @@
 #include "jobs/StallWatch.h"
 
 #include "jobs/DurationInWords.h"
+#include "jobs/RunStopped.h"
 
 #include <utility>
 
@@ -9,6 +10,11 @@ namespace corvath::jobs {
 StallWatch::StallWatch(const RunPolicy& policy, std::string whatStalled)
     : limit_(policy.noProgressLimit()), whatStalled_(std::move(whatStalled)),
       started_(std::chrono::steady_clock::now()) {}
+
+void StallWatch::noteFailure(const std::exception& failure) {
+    const auto handled = std::current_exception();
+    lastFailure_ = handled ? whyTheRunStopped(handled) : failure.what();
+}
 
 void StallWatch::checkBeforeNextRound() const {
     // Compared as an elapsed time, so that a limit of duration::max() (the

@@ -337,8 +337,9 @@ std::optional<ClientResult> ClientRoad::signIn(ClientSession& session) {
         return notSignedIn("portal error", "the sign-in page did not come: " + stalled.words());
     } catch (const BrowserSessionLost& lost) {
         return notSignedIn("failed", "the browser has closed or stopped answering");
-    } catch (const std::exception& failure) {
-        return notSignedIn("failed", failure.what());
+    } catch (const std::exception&) {
+        status_.debug("the failure's detail: " + detailOf(std::current_exception()));
+        return notSignedIn("failed", whyTheRunStopped(std::current_exception()));
     }
 
     QueuedCaptchaView view;
@@ -390,8 +391,10 @@ std::optional<ClientResult> ClientRoad::signIn(ClientSession& session) {
             return notSignedIn("portal error", "the sign-in did not go on: " + stalled.words());
         } catch (const BrowserSessionLost&) {
             return notSignedIn("failed", "the browser has closed or stopped answering");
-        } catch (const std::exception& failure) {
-            return notSignedIn("failed", "the sign-in failed: " + std::string(failure.what()));
+        } catch (const std::exception&) {
+            status_.debug("the failure's detail: " + detailOf(std::current_exception()));
+            return notSignedIn("failed",
+                               "the sign-in failed: " + whyTheRunStopped(std::current_exception()));
         }
     }
     asker.verdictKnown();
@@ -453,6 +456,7 @@ std::optional<std::string> ClientRoad::runJobFor(ClientSession& session, const s
         failed("portal error", whyTheRunStopped(std::current_exception()));
         return std::nullopt;
     } catch (const std::exception&) {
+        status_.debug("the failure's detail: " + detailOf(std::current_exception()));
         failed("failed", whyTheRunStopped(std::current_exception()));
         return std::nullopt;
     }

@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 namespace corvath::jobs {
 
@@ -38,6 +39,21 @@ const std::string kSearchWithQuarter = kForm + "/div[4]/button";
 const std::string kSearchWithoutQuarter = kForm + "/div[3]/button";
 
 const std::string kYearNotOffered = "Invalid Final Year Value in config file.";
+
+// Each part the steps look for, as a user would name it.
+const std::array<std::pair<const std::string*, const char*>, 11> kPartNames{{
+    {&kDashboardButton, "the return dashboard button"},
+    {&kBreadcrumbLink, "the return dashboard link"},
+    {&kAnnualSearchButton, "the annual return's search button"},
+    {&kFirstPlaceYear, "the year field"},
+    {&kSecondFieldLabel, "the period field"},
+    {&kFormYear, "the year field"},
+    {&kQuarter, "the quarter field"},
+    {&kPeriodWithQuarter, "the period field"},
+    {&kPeriodWithoutQuarter, "the period field"},
+    {&kSearchWithQuarter, "the search button"},
+    {&kSearchWithoutQuarter, "the search button"},
+}};
 
 struct QuarterRow {
     std::string label;
@@ -194,6 +210,21 @@ void selectFileReturn(const RunContext& context, const std::string& userType,
         checkQuarterExist(context) ? kSearchWithQuarter : kSearchWithoutQuarter;
     retryUntilDone(context, [&] { find(context, search).click(); },
                    {retryOn<std::exception>(printFailure(), pauseFor(1))});
+}
+
+std::optional<std::string> dashboardPartIn(std::string_view failureText) {
+    // The driver names the selector it looked for; a longer one contains the
+    // form's shorter ones, so the longest match is the part.
+    const char* best = nullptr;
+    std::size_t bestLength = 0;
+    for (const auto& [xpath, name] : kPartNames)
+        if (xpath->size() > bestLength && failureText.find(*xpath) != std::string_view::npos) {
+            best = name;
+            bestLength = xpath->size();
+        }
+    if (!best)
+        return std::nullopt;
+    return std::string(best);
 }
 
 } // namespace corvath::jobs

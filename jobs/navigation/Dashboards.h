@@ -2,7 +2,9 @@
 
 #include "jobs/RunContext.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvath::jobs {
 
@@ -26,5 +28,9 @@ void selectPeriod(const RunContext& context, const std::string& userType, const 
 // Year, quarter and month chosen, then the search pressed.
 void selectFileReturn(const RunContext& context, const std::string& userType,
                       const std::string& period);
+
+// The part of the dashboards a browser failure's text is about, in the
+// user's words ("the period field"); none when it names none of them.
+std::optional<std::string> dashboardPartIn(std::string_view failureText);
 
 } // namespace corvath::jobs

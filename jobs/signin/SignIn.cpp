@@ -7,6 +7,9 @@
 #include "jobs/signin/Popups.h"
 #include "os/AsciiText.h"
 
+#include <array>
+#include <utility>
+
 namespace corvath::jobs {
 
 namespace {
@@ -19,6 +22,17 @@ constexpr const char* kCredentialsRejectedText =
     "Invalid Username and Password. Please configure the config file.";
 constexpr const char* kPasswordExpiredText =
     "Your password has been expired. Kindly change your password.";
+
+// How the driver's text names each field the steps look for (by id as a
+// CSS "#id", by name as a CSS "[name=...]" whose quotes may come escaped),
+// and the field in a user's words.
+constexpr std::array<std::pair<std::string_view, const char*>, 5> kPartNames{{
+    {"user_name", "the user name field"},
+    {"#user_pass", "the password field"},
+    {"#imgCaptcha", "the captcha picture"},
+    {"name=\"captcha", "the captcha field"},
+    {"name=\\\"captcha", "the captcha field"},
+}};
 
 void endProgram(const RunContext& context, const std::string& text) {
     context.status->processing(text);
@@ -136,6 +150,13 @@ std::shared_ptr<portal::API> enterPortal(const RunContext& context, CaptchaView&
     context.status->processing("Logged in Successfully...");
     dismissPopups(context);
     return api;
+}
+
+std::optional<std::string> signInPartIn(std::string_view failureText) {
+    for (const auto& [needle, name] : kPartNames)
+        if (failureText.find(needle) != std::string_view::npos)
+            return std::string(name);
+    return std::nullopt;
 }
 
 } // namespace corvath::jobs

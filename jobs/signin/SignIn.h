@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvath::jobs {
@@ -48,6 +49,10 @@ void fillSignInForm(const RunContext& context, const std::string& username,
 
 // One screenshot of the portal's captcha picture.
 PngBytes captchaScreenshot(const RunContext& context);
+
+// The part of the sign-in page a browser failure's text is about, in the
+// user's words ("the password field"); none when it names none of them.
+std::optional<std::string> signInPartIn(std::string_view failureText);
 
 // The captcha picture as `decode` turns it into something the window can
 // show. A browser that is gone takes no more screenshots: the loop's stop

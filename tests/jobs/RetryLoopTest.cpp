@@ -224,13 +224,15 @@ TEST(RetryLoop, ALoopThatGetsNowhereEndsAtTheListsLimitButNotTheProgramsOwn) {
                   retryUntilDone(
                       list.context, [] { noSuchElement(); }, again);
               }),
-              "no progress for 2 seconds; the last failure: no such element: none");
+              "no progress for 2 seconds; the last failure: the portal's page looks different "
+              "from what the program knows: a part of it was not found");
     EXPECT_EQ(stalledWords([&] {
                   retryUntilDone(
                       list.context, [] { noSuchElement(); }, again, EachRound::StartsAtOnce,
                       "no captcha picture came");
               }),
-              "no captcha picture came; the last failure: no such element: none");
+              "no captcha picture came; the last failure: the portal's page looks different from "
+              "what the program knows: a part of it was not found");
     EXPECT_EQ(stalledWords([&] {
                   retryUntilDone(list.context,
                                  [&] {

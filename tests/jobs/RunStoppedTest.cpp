@@ -65,12 +65,73 @@ TEST(RunStopped, EachFailureIsSaidInWordsWithTheDetailLeftToTheLog) {
                  "The month \"smarch\" in the login file is not a month name.");
          },
          "The month \"smarch\" in the login file is not a month name."},
+        {[] { throw std::runtime_error("the portal said:\r\nno\nmore"); },
+         "the portal said:  no more"},
     };
     for (const auto& [fail, words] : cases)
         EXPECT_EQ(jobs::whyTheRunStopped(failureOf(fail)), words) << words;
 
     EXPECT_EQ(jobs::detailOf(failureOf([] { throw jobs::BrowserSessionLost("gone"); })),
               "browser session lost: gone");
+}
+
+// The driver's raw text never reaches the user: what it means does, and the
+// part of the page it is about when the program knows it.
+TEST(RunStopped, ABrowserFailureIsSaidAsWhatItMeansForTheRun) {
+    const std::string sessionInfo = "\n  (Session info: chrome=156.0.8078.73)";
+    const std::string periodLabel =
+        "/html/body/div[2]/div[2]/div/div[2]/div[2]/form/div[1]/div[2]/label";
+    const std::string searchWithQuarter =
+        "/html/body/div[2]/div[2]/div/div[2]/div[2]/form/div[1]/div[4]/button";
+    const std::string changed = " looks different from what the program knows: ";
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[&] {
+             browser::throwWebDriverError("unknown error",
+                                          "net::ERR_CONNECTION_REFUSED" + sessionInfo, 500);
+         },
+         "the portal could not be reached"},
+        {[&] {
+             browser::throwWebDriverError("unknown error",
+                                          "net::ERR_NAME_NOT_RESOLVED" + sessionInfo, 500);
+         },
+         "the portal could not be reached"},
+        {[&] {
+             browser::throwWebDriverError("unknown error",
+                                          "net::ERR_CERT_AUTHORITY_INVALID" + sessionInfo, 500);
+         },
+         "the portal's secure connection could not be trusted"},
+        {[&] {
+             browser::throwWebDriverError(
+                 "no such element",
+                 "no such element: Unable to locate element: {\"method\":\"xpath\",\"selector\":\"" +
+                     periodLabel + "\"}" + sessionInfo,
+                 404);
+         },
+         "the portal's return dashboard" + changed + "the period field was not found"},
+        {[&] {
+             throw browser::WaitDeadlineExpired("no element at " + searchWithQuarter +
+                                                " after 5 s");
+         },
+         "the portal's return dashboard" + changed + "the search button was not found"},
+        {[&] {
+             browser::throwWebDriverError(
+                 "no such element",
+                 "no such element: Unable to locate element: {\"method\":\"css "
+                 "selector\",\"selector\":\"[name=\\\"user_name\\\"]\"}" +
+                     sessionInfo,
+                 404);
+         },
+         "the portal's sign-in page" + changed + "the user name field was not found"},
+        {[&] {
+             browser::throwWebDriverError("element click intercepted",
+                                          "element <button> is not clickable" + sessionInfo, 400);
+         },
+         "the portal's page" + changed + "a part of it could not be used"},
+        {[&] { browser::throwWebDriverError("javascript error", "x is undefined", 500); },
+         "the browser failed (the log has the detail)"},
+    };
+    for (const auto& [fail, words] : cases)
+        EXPECT_EQ(jobs::whyTheRunStopped(failureOf(fail)), words) << words;
 }
 
 // What stopIfCannotGoOn does inside a retry handler: nothing for a failure a
