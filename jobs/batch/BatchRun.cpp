@@ -1,5 +1,7 @@
 #include "jobs/batch/BatchRun.h"
 
+#include "jobs/files/FolderCheck.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <thread>
@@ -14,9 +16,10 @@ constexpr const char* kPlainPasswordNote =
     "system's credential store)";
 
 ReportRow notRunRow(const std::string& client, const std::string& reason,
-                    const std::string& year = {}) {
+                    const std::string& year = {}, const std::string& job = {}) {
     ReportRow row;
     row.client = client;
+    row.job = job;
     row.year = year;
     row.status = PeriodStatus::NotRun;
     row.time = std::chrono::system_clock::now();
@@ -121,15 +124,20 @@ std::string BatchRun::run() {
     }
     writeReport();
     std::string reportProblem;
+    std::string stoppedFor;
     {
         std::lock_guard lock(mutex_);
         reportProblem = reportProblem_;
+        stoppedFor = stoppedFor_;
     }
+    if (!stoppedFor.empty())
+        summary += "\nThe list stopped: " + stoppedFor + ".";
     // A report that could not be written stays said, at the end too, and
     // is not offered to open.
     std::filesystem::path report = report_.workbook();
     if (reportProblem.empty()) {
-        parts_.view->status("The list is done.");
+        if (stoppedFor.empty())
+            parts_.view->status("The list is done.");
     } else {
         summary += "\n" + reportProblem;
         report.clear();
@@ -162,21 +170,33 @@ void BatchRun::runSlot(int slot, std::size_t& next) {
         const ClientRow& client = list_.clients[index];
         const int number = static_cast<int>(index + list_.rejected.size()) + 1;
         const ListPlace place{client.row, parts_.listName};
-        const auto notRun = [&] {
-            const std::string reason = "the window was closed before its turn";
-            addRow(notRunRow(client.label, reason, client.financialYear));
+        const auto notRun = [&](const std::string& reason) {
+            // A row for each job the client was to run, as a client that
+            // ran has.
+            for (const auto& job : client.jobs)
+                recordRow(notRunRow(client.label, reason, client.financialYear, job));
             clientEnded({client.label, "", "not run", reason},
                         {"not run", reason, PasswordSource::ListRow, place});
         };
+        const std::string closed = "the window was closed before its turn";
         if (parts_.stop->cancelled()) {
-            notRun();
+            notRun(closed);
+            continue;
+        }
+        if (const std::string stopped = stoppedReason(); !stopped.empty()) {
+            notRun(stopped);
             continue;
         }
         try {
             waitForStartTurn();
         } catch (const Cancelled&) {
             // This client is taken from the list: nobody else records it.
-            notRun();
+            notRun(closed);
+            continue;
+        }
+        // A client that waited for its turn while the list stopped.
+        if (const std::string stopped = stoppedReason(); !stopped.empty()) {
+            notRun(stopped);
             continue;
         }
         const ClientResult result = runClient(client, {number, total_, slot}, parts_);
@@ -189,7 +209,40 @@ void BatchRun::runSlot(int slot, std::size_t& next) {
             reason += std::string(reason.empty() ? "" : "; ") + kPlainPasswordNote;
         clientEnded({client.label, result.gstin, result.outcome, reason},
                     {result.outcome, result.reason, result.password, place});
+        noteFolderEnding(result);
     }
+}
+
+std::string BatchRun::stoppedReason() {
+    std::lock_guard lock(mutex_);
+    return stoppedFor_.empty() ? std::string() : "the list stopped: " + stoppedFor_;
+}
+
+void BatchRun::noteFolderEnding(const ClientResult& result) {
+    {
+        std::lock_guard lock(mutex_);
+        folderEndsInARow_ = result.folderCouldNotTakeFiles ? folderEndsInARow_ + 1 : 0;
+        if (folderEndsInARow_ < 2 || !stoppedFor_.empty())
+            return;
+    }
+    // A client's own folder on a disk of its own (mounted there, made
+    // read-only) ends that client alone; the list stops only when the disk
+    // of every client's folder cannot take files either.
+    const auto problem = folderProblem(parts_.clientsFolder);
+    if (!problem)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (!stoppedFor_.empty())
+            return;
+        stoppedFor_ = "two clients in a row could not save their files (" + *problem + ")";
+    }
+    const std::string text =
+        "The list stopped: two clients in a row could not save their files. " + *problem +
+        ". Free some space or make the folder writable, then run the list again: what was saved "
+        "stays, and the rerun fetches only what is missing.";
+    parts_.view->status(text);
+    parts_.view->log(text);
 }
 
 void BatchRun::waitForStartTurn() {

@@ -54,6 +54,12 @@ class BatchRun {
     int recordEnd(const ClientSummary& summary, const ClientEnding& ending);
     void writeReport();
     void waitForStartTurn();
+    // After a client's end: two clients in a row whose folders could not
+    // take files, on a disk where the clients' folder cannot either, stop
+    // the list; every later client would wait and fail the same way.
+    void noteFolderEnding(const ClientResult& result);
+    // "the list stopped: …" once it has; empty while it goes on.
+    std::string stoppedReason();
 
     const ClientsList list_;
     // The list's good and refused rows in the file's order, for the report.
@@ -73,6 +79,9 @@ class BatchRun {
     // the report is whole.
     std::string reportProblem_;
     std::chrono::steady_clock::time_point lastStart_{};
+    int folderEndsInARow_ = 0;
+    // Why the list stopped starting clients; empty while it goes on.
+    std::string stoppedFor_;
 };
 
 } // namespace corvath::jobs::batch

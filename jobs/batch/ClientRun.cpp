@@ -445,6 +445,7 @@ std::optional<std::string> ClientRoad::runJobFor(ClientSession& session, const s
     } catch (const FolderCannotTakeFiles& full) {
         // The client's other folders are on the same disk, or as unwritable.
         failed("failed", full.words());
+        result.folderCouldNotTakeFiles = true;
         return "an earlier job ended the client: " + full.words();
     } catch (const StepStalled& stalled) {
         failed("failed", stalled.words());

@@ -67,6 +67,9 @@ struct ClientResult {
     std::string reason;
     // The password the client last tried to sign in with, for its next step.
     PasswordSource password = PasswordSource::ListRow;
+    // Ended because a download folder could not take files for as long as
+    // the list waits; the next clients would likely meet the same disk.
+    bool folderCouldNotTakeFiles = false;
 };
 
 // The client's download folders under `clientsFolder`/<label>.

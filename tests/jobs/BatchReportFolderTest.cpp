@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 
 namespace corvath::testing {
@@ -75,6 +76,10 @@ struct FolderCase {
     // The folder is made writable again as soon as the window is told.
     bool writableAgain;
 };
+
+void PrintTo(const FolderCase& folderCase, std::ostream* out) {
+    *out << folderCase.name;
+}
 
 class BatchReportFolder : public ::testing::TestWithParam<FolderCase> {};
 

@@ -363,6 +363,40 @@ TEST_F(BatchRunTest, AFolderThatCannotTakeFilesEndsItsClientWithinTheBoundAndThe
     EXPECT_TRUE(hasRow(rows, "Castings|gstr3b|April|downloaded|")) << joined(rows);
 }
 
+// A disk that is full for every client: two clients in a row end on it,
+// then the list stops and says so once, and the clients after them are not
+// run instead of each waiting and failing the same way.
+TEST_F(BatchRunTest, TwoClientsInARowOnAFullDiskStopTheList) {
+    const auto clients = dataFolder() / "clients";
+    const SmallMount fullDisk(clients, 64 * 1024);
+    if (!fullDisk.mounted())
+        GTEST_SKIP() << fullDisk.failure();
+
+    BatchSettings settings;
+    settings.bounds.noProgressLimit = std::chrono::seconds(5);
+    RecordingView view;
+    const std::string summary =
+        runList(kHeader + "First,sahyadri_cast,Sahyadri@2023,gstr3b,2023-24,april\r\n" +
+                    "Second,sahyadri_cast,Sahyadri@2023,gstr3b,2023-24,april\r\n" +
+                    "Third,sahyadri_cast,Sahyadri@2023,gstr3b,2023-24,april\r\n" +
+                    "Fourth,sahyadri_cast,Sahyadri@2023,gstr3b,2023-24,april\r\n",
+                view, settings);
+
+    const std::string why = "two clients in a row could not save their files (The disk holding \"" +
+                            clients.string() + "\" is full: ";
+    EXPECT_EQ(summary.rfind("4 clients: 2 failed, 2 not run\nThe list stopped: " + why, 0), 0u)
+        << summary;
+    const auto rows = reportRows(view.report());
+    EXPECT_TRUE(hasRow(rows, "Second|gstr3b||failed|no room in the download folder")) << joined(rows);
+    EXPECT_TRUE(hasRow(rows, "Third|gstr3b||not run|the list stopped: " + why)) << joined(rows);
+    EXPECT_TRUE(hasRow(rows, "Fourth|gstr3b||not run|the list stopped: " + why)) << joined(rows);
+    const std::string all = view.all();
+    const std::string said = "status: The list stopped: two clients in a row";
+    EXPECT_NE(all.find(said), std::string::npos) << all;
+    EXPECT_EQ(all.find(said), all.rfind(said)) << "said once";
+    EXPECT_EQ(all.find("status: The list is done."), std::string::npos) << all;
+}
+
 // Each month of a quarter runs from where the month before left the browser:
 // the job's return dashboard.
 TEST_F(BatchRunTest, AQuarterOfOneClientDownloadsEachOfItsMonths) {
