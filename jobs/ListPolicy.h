@@ -18,6 +18,9 @@ class ListPolicy final : public RunPolicy {
         // A step that has not got anywhere for this long, or a download
         // folder that could not take files for this long, ends the client.
         std::chrono::steady_clock::duration noProgressLimit = std::chrono::minutes(2);
+        // The years have come and the client's is not among them: the
+        // portal does not offer it, and waiting longer would not change it.
+        std::chrono::steady_clock::duration yearNotOfferedLimit = std::chrono::seconds(10);
     };
 
     ListPolicy() = default;
@@ -31,6 +34,9 @@ class ListPolicy final : public RunPolicy {
     }
     std::chrono::steady_clock::duration folderWaitLimit() const override {
         return bounds_.noProgressLimit;
+    }
+    std::chrono::steady_clock::duration yearNotOfferedLimit() const override {
+        return bounds_.yearNotOfferedLimit;
     }
     // A client's months run one after another, each ending on the job's
     // return dashboard.

@@ -39,6 +39,11 @@ class RunPolicy {
     // for the operator to make room.
     virtual std::chrono::steady_clock::duration folderWaitLimit() const = 0;
 
+    // How long the dashboard's year drop-down may list years without the
+    // one asked for before the client ends with YearNotOfferedByPortal;
+    // duration::max() looks again for ever, as a late option may still come.
+    virtual std::chrono::steady_clock::duration yearNotOfferedLimit() const = 0;
+
     // A job that finds the browser already on its return dashboard starts
     // from there: the dashboard has no button leading to itself.
     virtual bool startsOnOpenReturnDashboard() const = 0;

@@ -15,6 +15,7 @@ class SingleClientPolicy final : public RunPolicy {
     bool settlesSecondCopies() const override { return false; }
     std::chrono::steady_clock::duration noProgressLimit() const override;
     std::chrono::steady_clock::duration folderWaitLimit() const override;
+    std::chrono::steady_clock::duration yearNotOfferedLimit() const override;
     bool startsOnOpenReturnDashboard() const override { return false; }
     bool startsJobAtSignIn() const override { return true; }
 };

@@ -7,10 +7,12 @@
 #include "jobs/navigation/DropDownChoice.h"
 #include "os/AsciiText.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace corvath::jobs {
 
@@ -73,6 +75,20 @@ class YearNotOffered : public std::runtime_error {
     YearNotOffered() : std::runtime_error(kYearNotOffered) {}
 };
 
+// "2023-24": an option that is a year, not the placeholder the drop-down
+// shows while its years are on their way.
+bool listsYears(const std::vector<browser::SelectOption>& options) {
+    return std::any_of(options.begin(), options.end(), [](const browser::SelectOption& option) {
+        const std::string& text = option.text;
+        const auto digits = [&](std::size_t from, std::size_t count) {
+            return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                               text.begin() + static_cast<std::ptrdiff_t>(from + count),
+                               [](char c) { return c >= '0' && c <= '9'; });
+        };
+        return text.size() == 7 && text[4] == '-' && digits(0, 4) && digits(5, 2);
+    });
+}
+
 browser::Element find(const RunContext& context, const std::string& xpath) {
     return context.driver->findElement(Locator::xpath(xpath));
 }
@@ -116,15 +132,25 @@ bool checkQuarterExist(const RunContext& context) {
 void selectFinancialYear(const RunContext& context) {
     const std::string wanted = os::asciiLower(context.request.financial_year.value_or(""));
     std::string xpath = kFirstPlaceYear;
+    // Since when the drop-down has listed years without this one.
+    std::optional<std::chrono::steady_clock::time_point> yearsListed;
     retryUntilDone(context,
                    [&] {
                        auto select = find(context, xpath);
+                       const auto options = readOptions(select);
                        // An empty year must not match an option that shows nothing.
-                       const auto value = wanted.empty()
-                                              ? std::nullopt
-                                              : valueShowing(readOptions(select), wanted);
-                       if (!value)
+                       const auto value =
+                           wanted.empty() ? std::nullopt : valueShowing(options, wanted);
+                       if (!value) {
+                           const auto now = std::chrono::steady_clock::now();
+                           if (listsYears(options) && !yearsListed)
+                               yearsListed = now;
+                           // Compared as an elapsed time: duration::max() cannot overflow.
+                           if (yearsListed &&
+                               now - *yearsListed >= context.policy.get().yearNotOfferedLimit())
+                               throw YearNotOfferedByPortal(wanted);
                            throw YearNotOffered();
+                       }
                        chooseValue(select, *value);
                    },
                    {

@@ -1,12 +1,22 @@
 #pragma once
 
 #include "jobs/RunContext.h"
+#include "jobs/StepStalled.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace corvath::jobs {
+
+// A list's client asked for a year the dashboard's drop-down does not list
+// once its years have come (RunPolicy::yearNotOfferedLimit). A stall to the
+// steps it passes, so it ends the job at once, in words.
+class YearNotOfferedByPortal : public StepStalled {
+  public:
+    explicit YearNotOfferedByPortal(const std::string& year)
+        : StepStalled("the portal offers no year " + year + " for this client") {}
+};
 
 // The steps from the welcome page to the return dashboard and through its
 // form. Each retries as the portal's pages need (pauses through the context,

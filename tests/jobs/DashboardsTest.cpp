@@ -3,6 +3,7 @@
 // late or only after a change, and the endless loops ended by closing.
 #include "jobs/navigation/Dashboards.h"
 #include "browser/BrowserError.h"
+#include "jobs/ListPolicy.h"
 #include "jobs/navigation/DropDownChoice.h"
 #include "tests/support/JobTestBench.h"
 
@@ -131,6 +132,28 @@ TEST_F(DashboardsTest, LateYearOptionsAreWaitedForWhileSayingTheYearIsNotOffered
                   .findElements(Locator::tagName("option"))
                   .size(),
               5u);
+}
+
+// A list's client whose year the portal does not offer ends once the years
+// have come and its bound has passed, in words; the one-client program
+// looks again for ever (above), since the operator is watching.
+TEST_F(DashboardsTest, AYearNotOfferedEndsAListsClientOnceTheYearsHaveCome) {
+    jobs::ListPolicy::Bounds bounds;
+    bounds.yearNotOfferedLimit = std::chrono::seconds(2);
+    const jobs::ListPolicy list(bounds);
+    bench.context.policy = list;
+    bench.context.request.financial_year = "2031-32";
+    // The years come late: the bound counts from their coming, not before.
+    openDashboard({{"options_delay_ms", {{"year", 4000}}}});
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        jobs::selectFinancialYear(bench.context);
+        FAIL() << "the year was chosen";
+    } catch (const jobs::YearNotOfferedByPortal& ended) {
+        EXPECT_EQ(ended.words(), "the portal offers no year 2031-32 for this client");
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+    EXPECT_GE(printsOf(kYearNotOffered), 1u);
 }
 
 TEST_F(DashboardsTest, QuarterNotOfferedEndsTheRunWithoutAWord) {
