@@ -22,17 +22,33 @@ std::string cellText(std::string_view value) {
     return withValidUtf8(std::string(value.substr(0, longestCellText)));
 }
 
+// The Windows build's library reads file names as UTF-8.
+std::string libraryPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return os::utf8Path(path);
+#else
+    return path.native();
+#endif
+}
+
 } // namespace
 
-WorkbookWriter::WorkbookWriter(const std::filesystem::path& file, std::filesystem::path shownName)
+WorkbookWriter::WorkbookWriter(const std::filesystem::path& file, std::filesystem::path shownName,
+                               WorkbookRows rows)
     : shownName_(std::move(shownName)) {
-    // The Windows build's library reads file names as UTF-8.
-#ifdef _WIN32
-    const std::string name = os::utf8Path(file);
-#else
-    const std::string name = file.native();
-#endif
-    workbook_.reset(workbook_new(name.c_str()));
+    const std::string name = libraryPath(file);
+    if (rows == WorkbookRows::Kept) {
+        workbook_.reset(workbook_new(name.c_str()));
+    } else {
+        // The streamed rows wait in temporary files beside the workbook, not
+        // in the system's temporary folder: on Windows the C runtime's
+        // tmpfile() writes in the root of the drive, which a user may not.
+        temporaryFolder_ = libraryPath(file.parent_path().empty() ? "." : file.parent_path());
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = temporaryFolder_.data();
+        workbook_.reset(workbook_new_opt(name.c_str(), &options));
+    }
     if (!workbook_)
         fail("the workbook cannot be started (out of memory)");
     header_ = addFormat();
@@ -68,8 +84,15 @@ void WorkbookWriter::blank(lxw_worksheet* sheet, lxw_row_t row, std::size_t colu
     check(worksheet_write_blank(sheet, row, toColumn(column), format));
 }
 
-void WorkbookWriter::number(lxw_worksheet* sheet, lxw_row_t row, std::size_t column, double value) {
-    check(worksheet_write_number(sheet, row, toColumn(column), value, nullptr));
+void WorkbookWriter::number(lxw_worksheet* sheet, lxw_row_t row, std::size_t column, double value,
+                            lxw_format* format) {
+    check(worksheet_write_number(sheet, row, toColumn(column), value, format));
+}
+
+void WorkbookWriter::date(lxw_worksheet* sheet, lxw_row_t row, std::size_t column, int year,
+                          int month, int day, lxw_format* format) {
+    lxw_datetime when{year, month, day, 0, 0, 0.0};
+    check(worksheet_write_datetime(sheet, row, toColumn(column), &when, format));
 }
 
 void WorkbookWriter::time(lxw_worksheet* sheet, lxw_row_t row, std::size_t column,

@@ -11,12 +11,19 @@
 
 namespace corvath::jobs {
 
+// How a workbook holds its rows until it is closed: all of them, or only the
+// row being written (libxlsxwriter's constant memory, for rows that come from
+// a stream). Streamed, each sheet's rows must come strictly in order, and a
+// cell of a row already left fails.
+enum class WorkbookRows { Kept, Streamed };
+
 // One workbook being written with libxlsxwriter. Every failure throws
 // FileNotWritten naming the report's file (`shownName`) and the reason;
 // the workbook is closed whatever happens.
 class WorkbookWriter {
   public:
-    WorkbookWriter(const std::filesystem::path& file, std::filesystem::path shownName);
+    WorkbookWriter(const std::filesystem::path& file, std::filesystem::path shownName,
+                   WorkbookRows rows = WorkbookRows::Kept);
 
     // A sheet whose first `frozenRows` rows and `frozenColumns` columns stay
     // in view.
@@ -31,7 +38,11 @@ class WorkbookWriter {
               lxw_format* format = nullptr);
     // An empty cell that still has its format (its borders, say).
     void blank(lxw_worksheet* sheet, lxw_row_t row, std::size_t column, lxw_format* format);
-    void number(lxw_worksheet* sheet, lxw_row_t row, std::size_t column, double value);
+    void number(lxw_worksheet* sheet, lxw_row_t row, std::size_t column, double value,
+                lxw_format* format = nullptr);
+    // A day, with no time of day; `format` shows it.
+    void date(lxw_worksheet* sheet, lxw_row_t row, std::size_t column, int year, int month, int day,
+              lxw_format* format);
     void time(lxw_worksheet* sheet, lxw_row_t row, std::size_t column,
               std::chrono::system_clock::time_point value);
     // One text over the columns `first` to `last` of a row.
@@ -52,6 +63,9 @@ class WorkbookWriter {
     [[noreturn]] void fail(const std::string& reason) const;
 
     std::filesystem::path shownName_;
+    // Streamed rows' temporary files go here; the library may keep the
+    // pointer, so it outlives the workbook.
+    std::string temporaryFolder_;
     std::unique_ptr<lxw_workbook, WorkbookCloser> workbook_;
     lxw_format* header_ = nullptr;
     lxw_format* time_ = nullptr;
