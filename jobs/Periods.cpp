@@ -48,6 +48,19 @@ std::string calendarYearOf(const std::string& financial_year, int month) {
 
 } // namespace
 
+bool isFinancialYear(const std::string& year) {
+    const auto digits = [&](std::size_t from, std::size_t count) {
+        return std::all_of(year.begin() + static_cast<std::ptrdiff_t>(from),
+                           year.begin() + static_cast<std::ptrdiff_t>(from + count),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (year.size() != 7 || year[4] != '-' || !digits(0, 4) || !digits(5, 2))
+        return false;
+    const int first = std::stoi(year.substr(0, 4));
+    const int second = std::stoi(year.substr(5, 2));
+    return (first + 1) % 100 == second;
+}
+
 std::optional<int> monthNumber(const std::string& month) {
     const std::string wanted = os::asciiLower(month);
     for (size_t i = 0; i < calendarMonths.size(); ++i) {

@@ -23,6 +23,9 @@ extern const std::array<std::string, 12> financialYearMonths;
 // "January" ... "December", the GSTR-3B run's order.
 extern const std::array<std::string, 12> calendarMonths;
 
+// "2023-24": four digits, a dash, and the next year's last two digits.
+bool isFinancialYear(const std::string& year);
+
 // 1 to 12 for a full English month name in any letter case; none otherwise
 // ("Mar" is no month name).
 std::optional<int> monthNumber(const std::string& month);

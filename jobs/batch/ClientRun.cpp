@@ -213,6 +213,13 @@ class ClientRoad {
         return {record_.gstin(), std::move(outcome), std::move(reason), passwordSource_};
     }
     ListPlace listPlace() const { return {client_.row, parts_.listName}; }
+    // What the failure being handled means, in words; its own text goes to
+    // the log.
+    std::string handledFailureInWords() {
+        const auto failure = std::current_exception();
+        status_.debug("the failure's detail: " + detailOf(failure));
+        return whyTheRunStopped(failure);
+    }
 
     const ClientRow& client_;
     const ClientPlace place_;
@@ -338,8 +345,7 @@ std::optional<ClientResult> ClientRoad::signIn(ClientSession& session) {
     } catch (const BrowserSessionLost& lost) {
         return notSignedIn("failed", "the browser has closed or stopped answering");
     } catch (const std::exception&) {
-        status_.debug("the failure's detail: " + detailOf(std::current_exception()));
-        return notSignedIn("failed", whyTheRunStopped(std::current_exception()));
+        return notSignedIn("failed", handledFailureInWords());
     }
 
     QueuedCaptchaView view;
@@ -392,9 +398,7 @@ std::optional<ClientResult> ClientRoad::signIn(ClientSession& session) {
         } catch (const BrowserSessionLost&) {
             return notSignedIn("failed", "the browser has closed or stopped answering");
         } catch (const std::exception&) {
-            status_.debug("the failure's detail: " + detailOf(std::current_exception()));
-            return notSignedIn("failed",
-                               "the sign-in failed: " + whyTheRunStopped(std::current_exception()));
+            return notSignedIn("failed", "the sign-in failed: " + handledFailureInWords());
         }
     }
     asker.verdictKnown();
@@ -457,8 +461,7 @@ std::optional<std::string> ClientRoad::runJobFor(ClientSession& session, const s
         failed("portal error", whyTheRunStopped(std::current_exception()));
         return std::nullopt;
     } catch (const std::exception&) {
-        status_.debug("the failure's detail: " + detailOf(std::current_exception()));
-        failed("failed", whyTheRunStopped(std::current_exception()));
+        failed("failed", handledFailureInWords());
         return std::nullopt;
     }
     if (const auto error = status_.errorText(); !error.empty())

@@ -1,5 +1,6 @@
 #include "jobs/batch/ClientsFile.h"
 
+#include "jobs/Periods.h"
 #include "jobs/batch/FolderName.h"
 #include "jobs/files/CsvRecords.h"
 #include "jobs/files/TextEncoding.h"
@@ -179,19 +180,6 @@ void readJobs(const std::string& cell, ClientRow& client, std::vector<std::strin
     take();
     if (client.jobs.empty() && !unknown)
         problems.push_back("no jobs");
-}
-
-bool isFinancialYear(const std::string& year) {
-    const auto digits = [&](std::size_t from, std::size_t count) {
-        return std::all_of(year.begin() + static_cast<std::ptrdiff_t>(from),
-                           year.begin() + static_cast<std::ptrdiff_t>(from + count),
-                           [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (year.size() != 7 || year[4] != '-' || !digits(0, 4) || !digits(5, 2))
-        return false;
-    const int first = std::stoi(year.substr(0, 4));
-    const int second = std::stoi(year.substr(5, 2));
-    return (first + 1) % 100 == second;
 }
 
 // The financial year's months, April first: a cell's months are run in

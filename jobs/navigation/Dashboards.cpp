@@ -3,6 +3,7 @@
 #include "browser/BrowserError.h"
 #include "browser/Locator.h"
 #include "browser/Session.h"
+#include "jobs/Periods.h"
 #include "jobs/RetryLoop.h"
 #include "jobs/navigation/DropDownChoice.h"
 #include "os/AsciiText.h"
@@ -75,17 +76,11 @@ class YearNotOffered : public std::runtime_error {
     YearNotOffered() : std::runtime_error(kYearNotOffered) {}
 };
 
-// "2023-24": an option that is a year, not the placeholder the drop-down
-// shows while its years are on their way.
+// An option that is a year, not the placeholder the drop-down shows while
+// its years are on their way.
 bool listsYears(const std::vector<browser::SelectOption>& options) {
     return std::any_of(options.begin(), options.end(), [](const browser::SelectOption& option) {
-        const std::string& text = option.text;
-        const auto digits = [&](std::size_t from, std::size_t count) {
-            return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
-                               text.begin() + static_cast<std::ptrdiff_t>(from + count),
-                               [](char c) { return c >= '0' && c <= '9'; });
-        };
-        return text.size() == 7 && text[4] == '-' && digits(0, 4) && digits(5, 2);
+        return isFinancialYear(option.text);
     });
 }
 

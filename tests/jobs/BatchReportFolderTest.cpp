@@ -3,6 +3,7 @@
 // count as a success; a folder writable again gets every row back. No
 // browser is needed: each one the list asks for fails at once.
 #include "jobs/batch/BatchRun.h"
+#include "tests/jobs/NoBrowserParts.h"
 #include "tests/support/CsvRows.h"
 #include "tests/support/SmallMount.h"
 #include "tests/support/TempDir.h"
@@ -12,7 +13,6 @@
 #include <functional>
 #include <mutex>
 #include <ostream>
-#include <stdexcept>
 
 namespace corvath::testing {
 namespace {
@@ -96,16 +96,7 @@ TEST_P(BatchReportFolder, AReportNotWrittenIsSaidNotOfferedAndFailsTheRun) {
         if (GetParam().writableAgain)
             disk.setReadOnly(false);
     });
-    ClientRunParts parts;
-    parts.startBrowser = [](const browser::LaunchOptions&,
-                            browser::LaunchGuard&) -> std::shared_ptr<browser::Session> {
-        throw std::runtime_error("no browser in this test");
-    };
-    parts.clientsFolder = folder.path() / "clients";
-    parts.captchas = &captchas;
-    parts.view = &view;
-    parts.stop = &stop;
-    parts.apiLines = [](std::string_view) {};
+    ClientRunParts parts = noBrowserParts(folder.path() / "clients", captchas, view, stop);
     BatchSettings settings;
     settings.startSpacing = std::chrono::milliseconds(0);
     BatchRun batch(parseClientsText("client,username,password,jobs,year,month\r\n"

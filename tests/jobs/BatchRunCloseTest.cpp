@@ -2,6 +2,7 @@
 // the client is recorded as not run, as every client of the list must be.
 // No browser is needed: each one the list asks for fails at once.
 #include "jobs/batch/BatchRun.h"
+#include "tests/jobs/NoBrowserParts.h"
 #include "tests/support/CsvRows.h"
 #include "tests/support/LiveProcesses.h"
 #include "tests/support/TempDir.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <stdexcept>
 #include <thread>
 
 namespace corvath::testing {
@@ -43,16 +43,7 @@ TEST(BatchRunClose, AClientWaitingForItsStartTurnIsRecordedNotRun) {
     jobs::CancelToken stop;
     CaptchaQueue captchas([] {});
     DoneCounter view;
-    ClientRunParts parts;
-    parts.startBrowser = [](const browser::LaunchOptions&,
-                            browser::LaunchGuard&) -> std::shared_ptr<browser::Session> {
-        throw std::runtime_error("no browser in this test");
-    };
-    parts.clientsFolder = folder.path() / "clients";
-    parts.captchas = &captchas;
-    parts.view = &view;
-    parts.stop = &stop;
-    parts.apiLines = [](std::string_view) {};
+    ClientRunParts parts = noBrowserParts(folder.path() / "clients", captchas, view, stop);
     BatchSettings settings;
     settings.sessions = 2;
     // Whichever client starts first, the other waits far longer than the test.
